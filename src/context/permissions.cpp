@@ -1,0 +1,72 @@
+#include "context/permissions.hpp"
+
+#include <algorithm>
+
+#include "context/app_context.hpp"
+
+namespace vl {
+namespace {
+
+// Each row: a service and the operations of it that the main window may call.
+struct ServiceGrants {
+    std::string_view service;
+    std::vector<std::string_view> operations;
+};
+
+std::vector<ServiceGrants> granted_services() {
+    return {
+        {"app",
+         {"name", "version", "identifier", "bundleType", "frameworkVersion", "multipleWindowsSupported",
+          "registerListener", "removeListener"}},
+        {"autostart", {"enable", "disable", "isEnabled"}},
+        {"dialog", {"message", "ask", "open", "save"}},
+        {"event", {"emit", "emitTo", "listen", "unlisten"}},
+        {"image", {"fromBytes", "fromPath", "fromRgba", "rgba", "size"}},
+        {"menu",
+         {"new", "append", "prepend", "insert", "remove", "removeAt", "items", "get", "popup", "createDefault",
+          "setAsAppMenu", "setAsWindowMenu", "text", "setText", "isEnabled", "setEnabled", "setAccelerator",
+          "isChecked", "setChecked", "setIcon"}},
+        {"path",
+         {"basename", "dirname", "extname", "isAbsolute", "join", "normalize", "resolve", "resolveDirectory"}},
+        {"process", {"exit", "relaunch"}},
+        {"resources", {"close"}},
+        {"tray",
+         {"new", "getById", "removeById", "setIcon", "setMenu", "setTitle", "setTooltip", "setVisible",
+          "setShowMenuOnLeftClick", "setTempDirPath"}},
+        {"updater", {"check", "download", "install", "downloadAndInstall"}},
+        {"webview", {"getAll", "toggleDevtools", "setZoom", "position", "size"}},
+        {"window",
+         {"getAll",          "availableMonitors", "currentMonitor", "primaryMonitor", "monitorFromPoint",
+          "cursorPosition",  "innerPosition",     "outerPosition",  "innerSize",      "outerSize",
+          "scaleFactor",     "isFocused",         "isMaximized",    "isMinimized",    "isVisible",
+          "isResizable",     "isDecorated",       "isFullscreen",   "isMaximizable",  "isMinimizable",
+          "isClosable",      "isEnabled",         "theme",          "title",          "toggleMaximize",
+          "setSize",         "setMinSize"}},
+    };
+}
+
+}  // namespace
+
+bool PermissionTable::allows(std::string_view window_label, std::string_view service,
+                             std::string_view operation) const {
+    if (window_label != window_label_) return false;
+    return std::any_of(grants_.begin(), grants_.end(), [&](const PermissionGrant& g) {
+        return g.service == service && g.operation == operation;
+    });
+}
+
+bool PermissionTable::allows(std::string_view window_label, std::string_view qualified_operation) const {
+    auto dot = qualified_operation.find('.');
+    if (dot == std::string_view::npos) return false;
+    return allows(window_label, qualified_operation.substr(0, dot), qualified_operation.substr(dot + 1));
+}
+
+PermissionTable main_window_permissions() {
+    std::vector<PermissionGrant> grants;
+    for (const auto& row : granted_services()) {
+        for (auto op : row.operations) grants.push_back({row.service, op});
+    }
+    return PermissionTable(std::string(kMainWindowLabel), std::move(grants));
+}
+
+}  // namespace vl

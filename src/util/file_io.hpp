@@ -1,0 +1,25 @@
+// Small file operations with the program's rules: files that we create are
+// opened without following symlinks and must be regular files; every
+// descriptor is close-on-exec. Failures are system error codes.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace vl {
+
+std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path);
+
+// Creates or truncates `path` and writes `data` whole.
+std::expected<void, std::error_code> write_file_in_place(const std::filesystem::path& path,
+                                                         std::string_view data);
+
+std::expected<void, std::error_code> rename_file(const std::filesystem::path& from,
+                                                 const std::filesystem::path& to);
+
+std::expected<void, std::error_code> make_directories(const std::filesystem::path& path);
+
+}  // namespace vl
