@@ -8,7 +8,7 @@
 
 #include "context/app_context.hpp"
 #include "core/flags.hpp"
-#include "core/log.hpp"
+#include "util/log.hpp"
 #include "core/prefs.hpp"
 #include "platform/dirs.hpp"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "context/window_icon.hpp"
-#include "core/log.hpp"
+#include "util/log.hpp"
 
 namespace vl {
 namespace {

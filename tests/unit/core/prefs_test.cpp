@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "core/log.hpp"
+#include "util/log.hpp"
 #include "core/prefs.hpp"
 #include "temp_dir.hpp"
 #include "util/file_io.hpp"
