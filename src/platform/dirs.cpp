@@ -1,9 +1,12 @@
 #include "platform/dirs.hpp"
 
+#include "util/file_io.hpp"
+
 #include <cstdlib>
 #include <vector>
 
 #include <pwd.h>
+#include <string>
 #include <unistd.h>
 
 namespace vl {
@@ -46,8 +49,47 @@ DirResult app_data_dir(std::string_view identifier) { return xdg_dir("XDG_DATA_H
 
 DirResult app_runtime_dir(std::string_view identifier) {
     std::string base = absolute_env("XDG_RUNTIME_DIR");
-    if (base.empty()) return std::unexpected(std::string("unknown path: XDG_RUNTIME_DIR is not set"));
-    return std::filesystem::path(base) / identifier;
+    if (!base.empty()) return std::filesystem::path(base) / identifier;
+    std::string tmp = absolute_env("TMPDIR");
+    if (tmp.empty()) tmp = "/tmp";
+    return std::filesystem::path(tmp) / (std::string(identifier) + "-" + std::to_string(getuid()));
+}
+
+std::string user_dirs_download(std::string_view text, std::string_view home) {
+    constexpr std::string_view key = "XDG_DOWNLOAD_DIR=";
+    while (!text.empty()) {
+        auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        while (line.starts_with(' ') || line.starts_with('\t')) line.remove_prefix(1);
+        if (!line.starts_with(key)) continue;
+        line.remove_prefix(key.size());
+        if (line.size() < 2 || line.front() != '"' || line.back() != '"') return {};
+        line = line.substr(1, line.size() - 2);
+        std::string value;
+        if (line.starts_with("$HOME")) {
+            value.append(home);
+            line.remove_prefix(5);
+        }
+        value.append(line);
+        return value.starts_with('/') ? value : std::string{};
+    }
+    return {};
+}
+
+DirResult download_dir() {
+    std::string env = absolute_env("XDG_DOWNLOAD_DIR");
+    if (!env.empty()) return std::filesystem::path(env);
+    auto home = home_dir();
+    if (!home) return home;
+    std::string config = absolute_env("XDG_CONFIG_HOME");
+    std::filesystem::path user_dirs =
+        (config.empty() ? *home / ".config" : std::filesystem::path(config)) / "user-dirs.dirs";
+    if (auto text = read_file(user_dirs)) {
+        std::string dir = user_dirs_download(*text, home->string());
+        if (!dir.empty()) return std::filesystem::path(dir);
+    }
+    return *home / "Downloads";
 }
 
 }  // namespace vl

@@ -1,0 +1,136 @@
+#include "platform/linux/xdg_autostart.hpp"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "util/error_text.hpp"
+#include "util/file_io.hpp"
+
+namespace vl {
+namespace {
+
+// The value of `key` in the [Desktop Entry] group, unescaped; nothing when absent.
+std::optional<std::string> entry_value(std::string_view text, std::string_view key) {
+    bool in_main_group = false;
+    while (!text.empty()) {
+        auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.starts_with('[')) {
+            in_main_group = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!in_main_group || !line.starts_with(key)) continue;
+        std::string_view rest = line.substr(key.size());
+        while (rest.starts_with(' ')) rest.remove_prefix(1);
+        if (!rest.starts_with('=')) continue;
+        rest.remove_prefix(1);
+        while (rest.starts_with(' ')) rest.remove_prefix(1);
+        return desktop_value_unescape(rest);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string desktop_exec_quote(std::string_view argument) {
+    std::string out = "\"";
+    for (char c : argument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+        if (c == '%') out += '%';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string desktop_value_escape(std::string_view value) {
+    std::string out;
+    for (char c : value) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string desktop_value_unescape(std::string_view value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        char c = value[i];
+        if (c != '\\' || i + 1 == value.size()) {
+            out += c;
+            continue;
+        }
+        switch (char next = value[++i]) {
+            case 's': out += ' '; break;
+            case 'n': out += '\n'; break;
+            case 't': out += '\t'; break;
+            case 'r': out += '\r'; break;
+            case '\\': out += '\\'; break;
+            default: out += '\\'; out += next;
+        }
+    }
+    return out;
+}
+
+std::string desktop_entry_text(std::string_view name, std::string_view exec_command) {
+    std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=";
+    text.append(desktop_value_escape(name)).append("\nExec=").append(desktop_value_escape(exec_command));
+    text.append("\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+    return text;
+}
+
+XdgAutostart::XdgAutostart(std::filesystem::path autostart_dir, std::string app_name, std::filesystem::path program,
+                           std::vector<std::string> launch_args)
+    : dir_(std::move(autostart_dir)), entry_(dir_ / (app_name + ".desktop")), app_name_(std::move(app_name)) {
+    enabled_command_ = desktop_exec_quote(program.string());
+    for (const auto& arg : launch_args) enabled_command_.append(" ").append(arg);
+}
+
+std::expected<void, std::string> XdgAutostart::write_entry(const std::string& command) {
+    if (auto made = make_directories(dir_); !made) return std::unexpected(io_error_text(made.error()));
+    auto staging = entry_;
+    staging += ".tmp";
+    if (auto written = write_file_in_place(staging, desktop_entry_text(app_name_, command)); !written) {
+        return std::unexpected(io_error_text(written.error()));
+    }
+    if (auto renamed = rename_file(staging, entry_); !renamed) {
+        std::remove(staging.c_str());
+        return std::unexpected(io_error_text(renamed.error()));
+    }
+    return {};
+}
+
+std::expected<void, std::string> XdgAutostart::enable() { return write_entry(enabled_command_); }
+
+std::expected<void, std::string> XdgAutostart::disable() {
+    if (std::remove(entry_.c_str()) != 0 && errno != ENOENT) return std::unexpected(os_error_text(errno));
+    return {};
+}
+
+std::expected<bool, std::string> XdgAutostart::is_enabled() {
+    auto text = read_file(entry_);
+    if (!text) {
+        if (text.error() == std::errc::no_such_file_or_directory) return false;
+        return std::unexpected(io_error_text(text.error()));
+    }
+    return entry_value(*text, "Hidden") != "true";
+}
+
+std::optional<std::string> XdgAutostart::read_command() {
+    auto text = read_file(entry_);
+    if (!text) return std::nullopt;
+    return entry_value(*text, "Exec");
+}
+
+std::expected<void, std::string> XdgAutostart::write_command(const std::string& command) {
+    return write_entry(command);
+}
+
+}  // namespace vl

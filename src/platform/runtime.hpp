@@ -1,0 +1,99 @@
+// The asynchronous runtime: one io_context served by a few worker threads
+// (C++20 coroutines), and a blocking pool for work that may block. No
+// runtime thread ever blocks: such work is awaited with `run_blocking`.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace vl {
+
+namespace asio = boost::asio;
+
+class Runtime {
+public:
+    Runtime(unsigned worker_threads = 3, unsigned blocking_threads = 4);
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+    ~Runtime();
+
+    asio::io_context& io() { return io_; }
+    asio::any_io_executor executor() { return io_.get_executor(); }
+    asio::thread_pool& blocking_pool() { return blocking_; }
+
+    // Ends the workers and the pool; pending work is abandoned.
+    void stop();
+
+private:
+    asio::io_context io_;
+    asio::executor_work_guard<asio::io_context::executor_type> work_;
+    asio::thread_pool blocking_;
+    std::vector<std::thread> workers_;
+};
+
+// Runs `fn` through `submit` (which must run the closure it is given once,
+// on some other thread) and resumes the awaiting coroutine on its own
+// executor with the result. An exception thrown by `fn` is rethrown there.
+template <class Submit, class F>
+auto await_on(Submit submit, F fn) -> asio::awaitable<std::invoke_result_t<F&>> {
+    using R = std::invoke_result_t<F&>;
+    if constexpr (std::is_void_v<R>) {
+        co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr)>(
+            [submit = std::move(submit), fn = std::move(fn)](auto handler) mutable {
+                submit([handler = std::move(handler), fn = std::move(fn)]() mutable {
+                    std::exception_ptr error;
+                    try {
+                        fn();
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                    auto ex = asio::get_associated_executor(handler);
+                    asio::dispatch(ex, [handler = std::move(handler), error]() mutable { std::move(handler)(error); });
+                });
+            },
+            asio::use_awaitable);
+    } else {
+        auto result = co_await asio::async_initiate<decltype(asio::use_awaitable),
+                                                    void(std::exception_ptr, std::optional<R>)>(
+            [submit = std::move(submit), fn = std::move(fn)](auto handler) mutable {
+                submit([handler = std::move(handler), fn = std::move(fn)]() mutable {
+                    std::exception_ptr error;
+                    std::optional<R> value;
+                    try {
+                        value.emplace(fn());
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                    auto ex = asio::get_associated_executor(handler);
+                    asio::dispatch(ex, [handler = std::move(handler), error, value = std::move(value)]() mutable {
+                        std::move(handler)(error, std::move(value));
+                    });
+                });
+            },
+            asio::use_awaitable);
+        co_return std::move(*result);
+    }
+}
+
+// Blocking work on the pool, awaited without holding a runtime worker.
+template <class F>
+auto run_blocking(asio::thread_pool& pool, F fn) {
+    return await_on([&pool](auto job) { asio::post(pool, std::move(job)); }, std::move(fn));
+}
+
+}  // namespace vl

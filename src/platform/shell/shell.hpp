@@ -1,0 +1,86 @@
+// The desktop-shell port: what the program needs of a desktop application
+// framework. Two shells implement it: the headless one (dashboard served on
+// loopback to a browser) and the window one (GTK + WebKitGTK).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dirs.hpp"
+#include "util/json.hpp"
+
+namespace vl {
+
+// What the test surface and the tray see of a window.
+struct WindowState {
+    std::string label;
+    bool visible = false;
+    bool minimized = false;
+    bool focused = false;
+    std::string title;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t min_width = 0;
+    std::uint32_t min_height = 0;
+    double zoom = 1.0;
+};
+
+// Requests to a window; each returns whether it was carried out, which the
+// callers are free to ignore. Called on the main thread.
+class Window {
+public:
+    virtual ~Window() = default;
+    virtual std::string label() const = 0;
+    virtual WindowState state() const = 0;
+    virtual bool show() = 0;
+    virtual bool hide() = 0;
+    virtual bool unminimize() = 0;
+    virtual bool set_focus() = 0;
+    virtual bool set_title(std::string title) = 0;
+    virtual bool set_size(std::uint32_t width, std::uint32_t height) = 0;
+    virtual bool set_min_size(std::uint32_t width, std::uint32_t height) = 0;
+    virtual bool set_zoom(double factor) = 0;
+};
+
+// A window event as the window-event hook sees it.
+struct WindowEvent {
+    enum class Kind { close_requested, focused, blurred, shown, hidden };
+    Kind kind;
+    bool close_prevented = false;
+    void prevent_close() { close_prevented = true; }
+};
+
+using WindowEventHook = std::function<void(Window&, WindowEvent&)>;
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+
+    // Main thread.
+    virtual void post_to_main(std::function<void()> job) = 0;
+    virtual bool on_main_thread() const = 0;
+    // Runs the event loop on the calling thread until exit(); returns the exit code.
+    virtual int run_event_loop() = 0;
+    // Ends the event loop and with it the process, with this exit code.
+    virtual void exit(int code) = 0;
+    // Starts the program again in place (same arguments) and ends this one.
+    virtual void restart() = 0;
+
+    // Windows by label; nullptr when there is none.
+    virtual Window* window(std::string_view label) = 0;
+    virtual void set_window_event_hook(WindowEventHook hook) = 0;
+
+    // Events to the dashboard, by name, in emit order.
+    virtual void emit(std::string event, Json payload) = 0;
+
+    // The application's folders.
+    virtual DirResult config_dir() const = 0;
+    virtual DirResult data_dir() const = 0;
+    virtual DirResult download_dir() const = 0;
+};
+
+}  // namespace vl

@@ -1,0 +1,25 @@
+// In-memory autostart entry.
+#pragma once
+
+#include <mutex>
+
+#include "platform/autostart.hpp"
+
+namespace vl {
+
+class SimAutostart final : public AutostartPort {
+public:
+    explicit SimAutostart(std::string enabled_command) : enabled_command_(std::move(enabled_command)) {}
+    std::expected<void, std::string> enable() override;
+    std::expected<void, std::string> disable() override;
+    std::expected<bool, std::string> is_enabled() override;
+    std::optional<std::string> read_command() override;
+    std::expected<void, std::string> write_command(const std::string& command) override;
+
+private:
+    std::mutex lock_;
+    std::string enabled_command_;
+    std::optional<std::string> command_;
+};
+
+}  // namespace vl
