@@ -43,6 +43,14 @@ DirResult home_dir() {
     return std::unexpected(std::string("unknown path: the home directory cannot be determined"));
 }
 
+DirResult config_home() {
+    std::string base = absolute_env("XDG_CONFIG_HOME");
+    if (!base.empty()) return std::filesystem::path(base);
+    auto home = home_dir();
+    if (!home) return home;
+    return *home / ".config";
+}
+
 DirResult app_config_dir(std::string_view identifier) { return xdg_dir("XDG_CONFIG_HOME", ".config", identifier); }
 
 DirResult app_data_dir(std::string_view identifier) { return xdg_dir("XDG_DATA_HOME", ".local/share", identifier); }

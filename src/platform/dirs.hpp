@@ -11,6 +11,8 @@ namespace vl {
 
 using DirResult = std::expected<std::filesystem::path, std::string>;
 
+// ${XDG_CONFIG_HOME:-~/.config}
+DirResult config_home();
 // ${XDG_CONFIG_HOME:-~/.config}/<identifier>
 DirResult app_config_dir(std::string_view identifier);
 // ${XDG_DATA_HOME:-~/.local/share}/<identifier>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,9 +12,12 @@
 #include <vector>
 
 #include "platform/dirs.hpp"
+#include "platform/shell/ipc.hpp"
 #include "util/json.hpp"
 
 namespace vl {
+
+struct AppContext;
 
 // What the test surface and the tray see of a window.
 struct WindowState {
@@ -63,8 +67,11 @@ public:
     // Main thread.
     virtual void post_to_main(std::function<void()> job) = 0;
     virtual bool on_main_thread() const = 0;
-    // Runs the event loop on the calling thread until exit(); returns the exit code.
-    virtual int run_event_loop() = 0;
+    // Creates the windows of the context, runs `setup` on the main thread and
+    // then the event loop until exit(); returns the exit code, or the error
+    // that ended start-up.
+    using SetupHook = std::function<std::expected<void, std::string>()>;
+    virtual std::expected<int, std::string> run_event_loop(const AppContext& context, SetupHook setup) = 0;
     // Ends the event loop and with it the process, with this exit code.
     virtual void exit(int code) = 0;
     // Starts the program again in place (same arguments) and ends this one.
@@ -76,6 +83,16 @@ public:
 
     // Events to the dashboard, by name, in emit order.
     virtual void emit(std::string event, Json payload) = 0;
+
+    // The handler of the program's IPC commands. Until one is installed every
+    // command is refused as unknown.
+    virtual void set_ipc_handler(IpcHandler handler) = 0;
+    // A framework service that the dashboard calls as "<service>.<operation>"
+    // (the handler gets the operation as its name). Calls are checked
+    // against the permission table before they reach it.
+    virtual void register_service(std::string service, IpcHandler handler) = 0;
+    // The shell's own native dialogs (message, ask, open, save).
+    virtual IpcHandler dialog_service() = 0;
 
     // The application's folders.
     virtual DirResult config_dir() const = 0;

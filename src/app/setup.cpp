@@ -1,0 +1,48 @@
+#include "app/setup.hpp"
+
+#include "app/main_window.hpp"
+#include "context/app_context.hpp"
+#include "core/app.hpp"
+#include "core/core_state.hpp"
+#include "core/prefs.hpp"
+#include "platform/shell/shell.hpp"
+
+namespace vl {
+namespace {
+
+void apply_prefs(App& app) {
+    Json prefs = load_prefs(app.config_dir());
+    CoreFlags& flags = app.core.flags;
+    flags.set_run_in_background(pref_bool(prefs, kPrefRunInBackground, flags.run_in_background()));
+    flags.set_audio_normalize(pref_bool(prefs, kPrefAudioNormalize, flags.audio_normalize()));
+}
+
+void apply_dev_title(App& app) {
+    if (!is_dev_identifier(app.context.identifier)) return;
+    if (Window* window = get_main_window(app)) window->set_title(app_display_name(app.context.identifier));
+}
+
+void apply_start_visibility(App& app) {
+    if (app.core.flags.run_in_background() && has_hidden_arg(app.args)) {
+        hide_main_window(app);
+    } else if (Window* window = get_main_window(app)) {
+        window->show();
+    }
+}
+
+}  // namespace
+
+std::expected<void, std::string> setup_app(App& app) {
+    apply_prefs(app);
+    // The tray and the autostart repair join here with the tray.
+    apply_dev_title(app);
+    apply_start_visibility(app);
+    // Background tasks, in order: the WebSocket server first, then (once the
+    // configuration folder is known) the feeds, the PC-volume report, the LAN
+    // watcher, now playing and the audio relay starter, as each is built.
+    auto config_dir = app.config_dir();
+    if (!config_dir) return std::unexpected("Failed to resolve config dir: " + config_dir.error());
+    return {};
+}
+
+}  // namespace vl
