@@ -1,0 +1,36 @@
+#include "core/config_files.hpp"
+
+#include <fmt/format.h>
+
+#include "util/error_text.hpp"
+#include "util/file_io.hpp"
+
+namespace vl {
+namespace {
+
+std::string failure(std::string_view what, const std::error_code& error) {
+    return fmt::format("{}: {}", what, io_error_text(error));
+}
+
+}  // namespace
+
+std::expected<std::filesystem::path, std::string> resolve_config_dir(const ConfigDir& config_dir) {
+    if (!config_dir) return std::unexpected(fmt::format("Failed to resolve AppConfig: {}", config_dir.error()));
+    return *config_dir;
+}
+
+std::optional<std::string> create_config_dir(const std::filesystem::path& dir) {
+    if (auto made = make_directories(dir); !made) return failure("Failed creating directory", made.error());
+    return std::nullopt;
+}
+
+std::optional<std::string> write_staged(const std::filesystem::path& staging, const std::filesystem::path& target,
+                                        std::string_view text, const StagedWriteTexts& texts) {
+    if (auto written = write_file_in_place(staging, text); !written) {
+        return failure(texts.staging_failed, written.error());
+    }
+    if (auto renamed = rename_file(staging, target); !renamed) return failure(texts.commit_failed, renamed.error());
+    return std::nullopt;
+}
+
+}  // namespace vl
