@@ -24,6 +24,8 @@ std::optional<std::string> create_config_dir(const std::filesystem::path& dir) {
     return std::nullopt;
 }
 
+bool is_missing_file(const std::error_code& error) { return error == std::errc::no_such_file_or_directory; }
+
 std::optional<std::string> write_staged(const std::filesystem::path& staging, const std::filesystem::path& target,
                                         std::string_view text, const StagedWriteTexts& texts) {
     if (auto written = write_file_in_place(staging, text); !written) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "core/prefs.hpp"
 
@@ -18,6 +19,9 @@ std::expected<std::filesystem::path, std::string> resolve_config_dir(const Confi
 
 // Creates the folder and its missing parents; "Failed creating directory: <os text>".
 std::optional<std::string> create_config_dir(const std::filesystem::path& dir);
+
+// A read that failed because the file is not there.
+bool is_missing_file(const std::error_code& error);
 
 // What a staged write says when it fails, each followed by ": <os text>".
 struct StagedWriteTexts {

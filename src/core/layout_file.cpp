@@ -13,8 +13,6 @@ namespace {
 constexpr StagedWriteTexts kLayoutWriteTexts{"Failed staging layout file", "Failed committing layout file"};
 constexpr StagedWriteTexts kExportWriteTexts{"Failed staging export", "Failed committing export"};
 
-bool is_missing_file(const std::error_code& error) { return error == std::errc::no_such_file_or_directory; }
-
 }  // namespace
 
 std::expected<Json, std::string> load_layout(const ConfigDir& config_dir) {
