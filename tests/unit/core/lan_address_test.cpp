@@ -16,7 +16,7 @@ Ipv4Address ip(const char* text) {
     return parsed.value_or(Ipv4Address{});
 }
 
-struct AdapterSpec {
+struct AdapterRow {
     const char* name;
     std::vector<const char*> addresses;
     bool up = true;
@@ -26,15 +26,15 @@ struct AdapterSpec {
     LinkType link = LinkType::other;
 };
 
-NetworkAdapter adapter(const AdapterSpec& spec) {
+NetworkAdapter adapter(const AdapterRow& row) {
     NetworkAdapter a;
-    a.name = spec.name;
-    a.up = spec.up;
-    a.running = spec.running;
-    a.loopback = spec.loopback;
-    a.point_to_point = spec.point_to_point;
-    a.link = spec.link;
-    for (const char* address : spec.addresses) a.ipv4.push_back(ip(address));
+    a.name = row.name;
+    a.up = row.up;
+    a.running = row.running;
+    a.loopback = row.loopback;
+    a.point_to_point = row.point_to_point;
+    a.link = row.link;
+    for (const char* address : row.addresses) a.ipv4.push_back(ip(address));
     return a;
 }
 
@@ -123,12 +123,12 @@ TEST(LanAddress, CandidatesKeepOrderAndSkipAdaptersThatAreNotUp) {
 }
 
 TEST(LanAddress, ChoiceOverAdapterListsAndProbe) {
-    const AdapterSpec wifi{"wlp2s0", {"192.168.1.20"}};
-    const AdapterSpec hyperv{"vEthernet (Default Switch)", {"172.22.80.1"}};
-    const AdapterSpec vpn{"tun0", {"10.8.0.2"}, true, true, false, true, LinkType::tunnel};
+    const AdapterRow wifi{"wlp2s0", {"192.168.1.20"}};
+    const AdapterRow hyperv{"vEthernet (Default Switch)", {"172.22.80.1"}};
+    const AdapterRow vpn{"tun0", {"10.8.0.2"}, true, true, false, true, LinkType::tunnel};
     struct Case {
         const char* what;
-        std::vector<AdapterSpec> adapters;
+        std::vector<AdapterRow> adapters;
         const char* probe;  // nullptr: the probe failed
         const char* expected;
     } cases[] = {
@@ -167,7 +167,7 @@ TEST(LanAddress, ChoiceOverAdapterListsAndProbe) {
     };
     for (const auto& c : cases) {
         std::vector<NetworkAdapter> adapters;
-        for (const auto& spec : c.adapters) adapters.push_back(adapter(spec));
+        for (const auto& row : c.adapters) adapters.push_back(adapter(row));
         SimNetworkInfo network;
         network.set_adapters(adapters);
         network.set_probe(c.probe ? std::optional(ip(c.probe)) : std::nullopt);
