@@ -38,8 +38,12 @@ public:
 
     bool key(string_t& k) {
         BasicJson& object = *stack_.back();
-        if (options_.reject_duplicate_keys && object.contains(k)) {
-            return fail(fmt::format("duplicate key \"{}\"", k));
+        if (object.contains(k)) {
+            if (options_.duplicate_key_pointers) {
+                options_.duplicate_key_pointers->push_back((pointers_.back() / k).to_string());
+            } else if (options_.reject_duplicate_keys) {
+                return fail(fmt::format("duplicate key \"{}\"", k));
+            }
         }
         pending_key_ = std::move(k);
         return true;
@@ -90,18 +94,30 @@ private:
         if (stack_.size() >= options_.max_depth) {
             return fail(fmt::format("nesting deeper than {} levels", options_.max_depth));
         }
+        if (options_.duplicate_key_pointers) pointers_.push_back(child_pointer());
         stack_.push_back(place(std::move(container)));
         return true;
     }
 
     bool close() {
         stack_.pop_back();
+        if (options_.duplicate_key_pointers) pointers_.pop_back();
         return true;
+    }
+
+    // The pointer of the container about to be opened, from its parent's.
+    typename BasicJson::json_pointer child_pointer() const {
+        using Pointer = typename BasicJson::json_pointer;
+        if (stack_.empty()) return Pointer();
+        const BasicJson& parent = *stack_.back();
+        if (parent.is_array()) return pointers_.back() / parent.size();
+        return pointers_.back() / pending_key_;
     }
 
     BasicJson& root_;
     ParseOptions options_;
     std::vector<BasicJson*> stack_;
+    std::vector<typename BasicJson::json_pointer> pointers_;  // kept only when duplicates are noted
     string_t pending_key_;
     std::string error_;
 };

@@ -9,6 +9,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +32,10 @@ inline constexpr std::size_t kDefaultMaxDepth = 128;
 struct ParseOptions {
     bool reject_duplicate_keys = true;
     std::size_t max_depth = kDefaultMaxDepth;
+    // When set, duplicate keys are not errors: the last value is kept and the
+    // JSON pointer of each repeated member ("/steps/0/delayMs") is appended
+    // here, for readers that refuse repeats of some keys only.
+    std::vector<std::string>* duplicate_key_pointers = nullptr;
 };
 
 // Reads one JSON text. Trailing text other than white space, nesting deeper

@@ -92,6 +92,15 @@ TEST(JsonParse, LenientReaderKeepsLastDuplicate) {
     EXPECT_EQ((*doc)["a"], 2);
 }
 
+TEST(JsonParse, NotesWhereKeysRepeat) {
+    std::vector<std::string> repeated;
+    auto doc = parse_json(R"({"a":1,"s":[{"k":1},{"k":[],"k":{"x/y~":1,"x/y~":2}}],"a":3})",
+                          ParseOptions{.duplicate_key_pointers = &repeated});
+    ASSERT_TRUE(doc) << doc.error();
+    EXPECT_EQ(repeated, (std::vector<std::string>{"/s/1/k", "/s/1/k/x~1y~0", "/a"}));
+    EXPECT_EQ(dump_compact(*doc), R"({"a":3,"s":[{"k":1},{"k":{"x/y~":2}}]})");
+}
+
 TEST(JsonParse, OrderedReaderKeepsMemberOrder) {
     auto doc = parse_ordered_json(R"({"z":1,"a":{"y":2,"b":3}})");
     ASSERT_TRUE(doc);

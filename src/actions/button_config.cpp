@@ -1,0 +1,237 @@
+#include "actions/button_config.hpp"
+
+#include <algorithm>
+#include <span>
+#include <variant>
+
+#include <fmt/format.h>
+
+namespace vl {
+namespace {
+
+using Pointer = Json::json_pointer;
+using ReadError = std::optional<std::string>;
+
+// Where a text reader saw repeated keys; a record refuses repeats of its own
+// fields only (unknown keys and monitorConfig are taken as they come).
+class RepeatedKeys {
+public:
+    RepeatedKeys() = default;
+    explicit RepeatedKeys(std::vector<std::string> pointers) : pointers_(std::move(pointers)) {}
+
+    bool contains(const Pointer& at) const {
+        return std::find(pointers_.begin(), pointers_.end(), at.to_string()) != pointers_.end();
+    }
+
+private:
+    std::vector<std::string> pointers_;
+};
+
+// The kinds of field a record holds, as member pointers of the record.
+template <class Record>
+using FieldMember = std::variant<std::string Record::*,                 // required text
+                                 std::optional<std::string> Record::*,  // optional text
+                                 std::optional<Json> Record::*,         // any JSON value
+                                 std::optional<std::uint64_t> Record::*,
+                                 std::optional<std::vector<ActionStep>> Record::*>;
+
+template <class Record>
+struct Field {
+    std::string_view key;
+    FieldMember<Record> member;
+};
+
+template <class Record>
+struct RecordSpec {
+    std::string_view name;           // "struct ButtonConfig"
+    std::span<const Field<Record>> fields;
+    std::size_t min_array_length;    // the array form may leave out the fields from here on
+};
+
+const Field<ActionStep> kStepFields[] = {
+    {"actionType", &ActionStep::action_type},
+    {"shortcutValue", &ActionStep::shortcut_value},
+    {"mediaAction", &ActionStep::media_action},
+    {"appPath", &ActionStep::app_path},
+    {"commandValue", &ActionStep::command_value},
+    {"linkUrl", &ActionStep::link_url},
+    {"boardId", &ActionStep::board_id},
+    {"textValue", &ActionStep::text_value},
+    {"delayMs", &ActionStep::delay_ms},
+};
+
+const Field<ButtonConfig> kButtonFields[] = {
+    {"id", &ButtonConfig::id},
+    {"label", &ButtonConfig::label},
+    {"emoji", &ButtonConfig::emoji},
+    {"icon", &ButtonConfig::icon},
+    {"backgroundColor", &ButtonConfig::background_color},
+    {"actionType", &ButtonConfig::action_type},
+    {"shortcutValue", &ButtonConfig::shortcut_value},
+    {"mediaAction", &ButtonConfig::media_action},
+    {"appPath", &ButtonConfig::app_path},
+    {"commandValue", &ButtonConfig::command_value},
+    {"linkUrl", &ButtonConfig::link_url},
+    {"buttonKind", &ButtonConfig::button_kind},
+    {"monitorConfig", &ButtonConfig::monitor_config},
+    {"iconSizing", &ButtonConfig::icon_sizing},
+    {"boardId", &ButtonConfig::board_id},
+    {"textValue", &ButtonConfig::text_value},
+    {"steps", &ButtonConfig::steps},
+};
+
+const RecordSpec<ActionStep> kStepSpec{"struct ActionStep", kStepFields, 6};
+const RecordSpec<ButtonConfig> kButtonSpec{"struct ButtonConfig", kButtonFields, 14};
+
+std::string describe(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned: return fmt::format("integer `{}`", dump_compact(value));
+        case Json::value_t::number_float: return fmt::format("floating point `{}`", dump_compact(value));
+        case Json::value_t::string: return fmt::format("string {}", dump_compact(value));
+        case Json::value_t::array: return "sequence";
+        default: return "map";
+    }
+}
+
+std::string invalid_type(const Json& value, std::string_view expected) {
+    return fmt::format("invalid type: {}, expected {}", describe(value), expected);
+}
+
+template <class Record>
+std::expected<Record, std::string> read_record(const Json& value, const RecordSpec<Record>& spec,
+                                               const Pointer& at, const RepeatedKeys& repeated);
+
+ReadError read_into(const Json& value, std::string& out) {
+    if (!value.is_string()) return invalid_type(value, "a string");
+    out = value.get<std::string>();
+    return std::nullopt;
+}
+
+ReadError read_into(const Json& value, std::optional<std::string>& out) {
+    if (value.is_null()) return std::nullopt;
+    std::string text;
+    if (auto error = read_into(value, text)) return error;
+    out = std::move(text);
+    return std::nullopt;
+}
+
+ReadError read_into(const Json& value, std::optional<Json>& out) {
+    if (!value.is_null()) out = value;
+    return std::nullopt;
+}
+
+ReadError read_into(const Json& value, std::optional<std::uint64_t>& out) {
+    constexpr std::string_view kExpected = "an unsigned 64-bit integer";
+    if (value.is_null()) return std::nullopt;
+    if (value.is_number_unsigned()) {
+        out = value.get<std::uint64_t>();
+        return std::nullopt;
+    }
+    if (value.is_number_integer()) {
+        return fmt::format("invalid value: integer `{}`, expected {}", value.get<std::int64_t>(), kExpected);
+    }
+    return invalid_type(value, kExpected);
+}
+
+ReadError read_steps(const Json& value, std::optional<std::vector<ActionStep>>& out, const Pointer& at,
+                     const RepeatedKeys& repeated) {
+    if (value.is_null()) return std::nullopt;
+    if (!value.is_array()) return invalid_type(value, "a sequence");
+    std::vector<ActionStep> steps;
+    steps.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        auto step = read_record(value[i], kStepSpec, at / i, repeated);
+        if (!step) return step.error();
+        steps.push_back(std::move(*step));
+    }
+    out = std::move(steps);
+    return std::nullopt;
+}
+
+template <class Record>
+ReadError read_field(const Json& value, Record& record, const Field<Record>& field, const Pointer& at,
+                     const RepeatedKeys& repeated) {
+    return std::visit(
+        [&](auto member) -> ReadError {
+            auto& slot = record.*member;
+            if constexpr (std::is_same_v<std::remove_reference_t<decltype(slot)>,
+                                         std::optional<std::vector<ActionStep>>>) {
+                return read_steps(value, slot, at, repeated);
+            } else {
+                return read_into(value, slot);
+            }
+        },
+        field.member);
+}
+
+template <class Record>
+bool is_required(const Field<Record>& field) {
+    return std::holds_alternative<std::string Record::*>(field.member);
+}
+
+template <class Record>
+std::expected<Record, std::string> read_object_form(const Json& object, const RecordSpec<Record>& spec,
+                                                    const Pointer& at, const RepeatedKeys& repeated) {
+    for (const auto& field : spec.fields) {
+        if (repeated.contains(at / std::string(field.key))) {
+            return std::unexpected(fmt::format("duplicate field `{}`", field.key));
+        }
+    }
+    Record record{};
+    for (const auto& field : spec.fields) {
+        auto found = object.find(field.key);
+        if (found == object.end()) {
+            if (is_required(field)) return std::unexpected(fmt::format("missing field `{}`", field.key));
+            continue;
+        }
+        Pointer member_at = at / std::string(field.key);
+        if (auto error = read_field(*found, record, field, member_at, repeated)) return std::unexpected(*error);
+    }
+    return record;
+}
+
+template <class Record>
+std::expected<Record, std::string> read_array_form(const Json& array, const RecordSpec<Record>& spec,
+                                                   const Pointer& at, const RepeatedKeys& repeated) {
+    if (array.size() < spec.min_array_length || array.size() > spec.fields.size()) {
+        return std::unexpected(fmt::format("invalid length {}, expected {} with {} elements", array.size(),
+                                           spec.name, spec.fields.size()));
+    }
+    Record record{};
+    for (std::size_t i = 0; i < array.size(); ++i) {
+        if (auto error = read_field(array[i], record, spec.fields[i], at / i, repeated)) {
+            return std::unexpected(*error);
+        }
+    }
+    return record;
+}
+
+template <class Record>
+std::expected<Record, std::string> read_record(const Json& value, const RecordSpec<Record>& spec,
+                                               const Pointer& at, const RepeatedKeys& repeated) {
+    if (value.is_object()) return read_object_form(value, spec, at, repeated);
+    if (value.is_array()) return read_array_form(value, spec, at, repeated);
+    return std::unexpected(invalid_type(value, spec.name));
+}
+
+}  // namespace
+
+std::expected<ButtonConfig, std::string> read_button_config(const Json& value) {
+    return read_record(value, kButtonSpec, Pointer{}, RepeatedKeys{});
+}
+
+std::expected<ButtonConfig, std::string> parse_button_config(std::string_view text) {
+    std::vector<std::string> repeated;
+    auto value = parse_json(text, ParseOptions{.duplicate_key_pointers = &repeated});
+    if (!value) return std::unexpected(value.error());
+    return read_record(*value, kButtonSpec, Pointer{}, RepeatedKeys(std::move(repeated)));
+}
+
+std::expected<ActionStep, std::string> read_action_step(const Json& value) {
+    return read_record(value, kStepSpec, Pointer{}, RepeatedKeys{});
+}
+
+}  // namespace vl

@@ -1,0 +1,70 @@
+// Serialised access to the input port. Every simulated-input operation holds
+// INPUT_LOCK from before its context is created until after it is destroyed,
+// so that key events of two sources never interleave; a context lives for one
+// operation and releases whatever it still holds down when it ends.
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "actions/action_result.hpp"
+#include "platform/input.hpp"
+
+namespace vl {
+
+class InputState {
+public:
+    // A null port: input is unavailable on this machine.
+    explicit InputState(InputPort* port) : port_(port) {}
+    InputState(const InputState&) = delete;
+    InputState& operator=(const InputState&) = delete;
+
+    InputPort* port() { return port_; }
+
+    // Guards no data; only serialises input.
+    std::mutex INPUT_LOCK;
+
+private:
+    InputPort* port_;
+};
+
+class InputContext {
+public:
+    // Fails with the "natv.inputInit" error text when the port is unavailable.
+    static std::expected<InputContext, std::string> create(InputPort* port);
+
+    InputContext(InputContext&&) noexcept = default;
+    InputContext& operator=(InputContext&&) = delete;
+    ~InputContext();
+
+    std::expected<void, std::string> key_down(const Key& key);
+    std::expected<void, std::string> key_up(const Key& key);
+    // Down and up in one request.
+    std::expected<void, std::string> click(const Key& key);
+    std::expected<void, std::string> send_batch(std::span<const InputEvent> events);
+
+private:
+    explicit InputContext(std::unique_ptr<InputSession> session) : session_(std::move(session)) {}
+
+    std::unique_ptr<InputSession> session_;
+    std::vector<Key> held_;  // pressed and not yet released, in press order
+};
+
+// Runs `body(InputContext&)` under INPUT_LOCK with a fresh context, which is
+// destroyed before the lock is released.
+template <class Body>
+ActionResult with_input_context(InputState& state, Body&& body) {
+    std::lock_guard guard(state.INPUT_LOCK);
+    auto context = InputContext::create(state.port());
+    if (!context) return std::unexpected(context.error());
+    return body(*context);
+}
+
+// Whether input can be simulated now: a context can be created.
+bool probe_input(InputState& state);
+
+}  // namespace vl

@@ -1,0 +1,84 @@
+// The keyboard input port: hands key events to the desktop as if typed.
+//
+// A session is one connection to the input system, opened per operation; the
+// logic above it (shortcuts, media keys, text) decides which events to send
+// and in what order. Backends: sim/sim_input (recorded events) and
+// linux/x11_input (XTest).
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace vl {
+
+enum class NamedKey : std::uint8_t {
+    Control, Shift, Alt, Meta,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Space, Return, Tab, Escape, Backspace, Delete,
+    PageUp, PageDown, Home, End,
+    UpArrow, DownArrow, LeftArrow, RightArrow,
+    PrintScr,
+    MediaPlayPause, VolumeUp, VolumeDown, VolumeMute, MediaNextTrack, MediaPrevTrack,
+};
+
+// A named key, or a character key: the key that the keyboard layout assigns
+// to the character (a character the layout lacks is still produced).
+using Key = std::variant<NamedKey, char32_t>;
+
+// A key going down or up.
+struct KeyEvent {
+    Key key;
+    bool down = true;
+    bool operator==(const KeyEvent&) const = default;
+};
+
+// A character typed as itself, whatever the layout and held modifiers are.
+struct UnicodeEvent {
+    char32_t code_point = 0;
+    bool down = true;
+    bool operator==(const UnicodeEvent&) const = default;
+};
+
+using InputEvent = std::variant<KeyEvent, UnicodeEvent>;
+
+// "Control", "F5", "Unicode('a')": the key's name in failure messages.
+std::string key_name(const Key& key);
+
+// "Control down", "Unicode('a') up", "text 'é' down": for logs and tests.
+std::string describe_event(const InputEvent& event);
+
+// The simulator's message when the system did not take an input request.
+std::string input_failed_text(std::string_view reason);
+inline constexpr std::string_view kEventsNotSent =
+    "not all input events were sent. they may have been blocked by UIPI";
+
+class InputSession {
+public:
+    virtual ~InputSession() = default;
+
+    // Hands the events to the system in one batch, in order. On failure the
+    // events before the refused one may already have been taken; the error is
+    // the simulator's message (see input_failed_text).
+    virtual std::expected<void, std::string> send(std::span<const InputEvent> events) = 0;
+};
+
+class InputPort {
+public:
+    virtual ~InputPort() = default;
+
+    // Fails with the reason when the input system cannot be reached (no
+    // display, no XTest): the port is unavailable for this operation.
+    virtual std::expected<std::unique_ptr<InputSession>, std::string> open_session() = 0;
+};
+
+// The start-up choice: the simulated port when VELMORA_SIM asks for "input"
+// (knobs from VELMORA_SIM_INPUT), else XTest on the display of $DISPLAY when
+// it can be reached, else null: input is unavailable.
+std::unique_ptr<InputPort> select_input_port();
+
+}  // namespace vl

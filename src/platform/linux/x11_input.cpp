@@ -1,0 +1,257 @@
+#include "platform/linux/x11_input.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <fmt/format.h>
+
+#include "platform/linux/x11_input_keysyms.hpp"
+#include "util/log.hpp"
+
+namespace vl {
+namespace {
+
+// Time for clients to translate events sent through a spare keycode before
+// its mapping changes again.
+constexpr auto kRemapSettle = std::chrono::milliseconds(30);
+
+// X protocol errors reach one process-wide handler. While a session sends,
+// errors on its own connection are noted; errors of other connections (the
+// window shell's) go on to the handler that was there before.
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* display) : guard_(mutex()) {
+        trapped() = display;
+        first_error() = std::nullopt;
+        previous() = XSetErrorHandler(&ErrorTrap::on_error);
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+    ~ErrorTrap() {
+        XSetErrorHandler(previous());
+        trapped() = nullptr;
+    }
+
+    std::optional<std::string> error() const { return first_error(); }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::atomic<Display*>& trapped() {
+        static std::atomic<Display*> display{nullptr};
+        return display;
+    }
+    static XErrorHandler& previous() {
+        static XErrorHandler handler = nullptr;
+        return handler;
+    }
+    static std::optional<std::string>& first_error() {
+        static std::optional<std::string> error;
+        return error;
+    }
+
+    static int on_error(Display* display, XErrorEvent* event) {
+        if (display != trapped().load()) return previous() ? previous()(display, event) : 0;
+        if (!first_error()) {
+            char text[256] = {};
+            XGetErrorText(display, event->error_code, text, sizeof text);
+            first_error() = fmt::format("the X server refused an input request: {}", text);
+        }
+        return 0;
+    }
+
+    std::lock_guard<std::mutex> guard_;
+};
+
+// A keycode with no keysym, lent to keysyms that the keyboard map lacks.
+struct SpareKeycode {
+    KeyCode code = 0;
+    KeySym mapped = NoSymbol;
+    int held = 0;              // key-down events not yet followed by a key-up
+    std::uint64_t last_use = 0;
+};
+
+class X11InputSession final : public InputSession {
+public:
+    explicit X11InputSession(Display* display) : display_(display) {
+        XSetIOErrorExitHandler(display_, &X11InputSession::on_connection_lost, this);
+        find_spare_keycodes();
+    }
+    X11InputSession(const X11InputSession&) = delete;
+    X11InputSession& operator=(const X11InputSession&) = delete;
+    ~X11InputSession() override {
+        if (!connection_lost_) restore_spares();
+        XCloseDisplay(display_);
+    }
+
+    std::expected<void, std::string> send(std::span<const InputEvent> events) override {
+        ErrorTrap trap(display_);
+        for (const auto& event : events) {
+            if (auto sent = send_one(event); !sent) {
+                XSync(display_, False);
+                return std::unexpected(input_failed_text(sent.error()));
+            }
+        }
+        XSync(display_, False);
+        if (connection_lost_) return std::unexpected(input_failed_text("the connection to the X server was lost"));
+        if (auto error = trap.error()) return std::unexpected(input_failed_text(*error));
+        return {};
+    }
+
+private:
+    static void on_connection_lost(Display*, void* session) {
+        // Returning keeps the process alive; the connection is unusable from here on.
+        static_cast<X11InputSession*>(session)->connection_lost_ = true;
+    }
+
+    void find_spare_keycodes() {
+        int min_code = 0;
+        int max_code = 0;
+        XDisplayKeycodes(display_, &min_code, &max_code);
+        int count = max_code - min_code + 1;
+        KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(min_code), count, &keysyms_per_keycode_);
+        if (!map) return;
+        for (int i = 0; i < count; ++i) {
+            bool unused = true;
+            for (int level = 0; level < keysyms_per_keycode_; ++level) {
+                unused = unused && map[i * keysyms_per_keycode_ + level] == NoSymbol;
+            }
+            if (unused) spares_.push_back(SpareKeycode{.code = static_cast<KeyCode>(min_code + i)});
+        }
+        XFree(map);
+    }
+
+    std::expected<void, std::string> send_one(const InputEvent& event) {
+        if (connection_lost_) return std::unexpected("the connection to the X server was lost");
+        bool down = std::visit([](const auto& e) { return e.down; }, event);
+        auto code = keycode_for(event);
+        if (!code) return std::unexpected(code.error());
+        XTestFakeKeyEvent(display_, *code, down ? True : False, CurrentTime);
+        note_spare_use(*code, down);
+        return {};
+    }
+
+    std::expected<KeyCode, std::string> keycode_for(const InputEvent& event) {
+        if (const auto* key = std::get_if<KeyEvent>(&event)) {
+            KeySym sym = std::visit(
+                [](auto k) -> KeySym {
+                    if constexpr (std::is_same_v<decltype(k), NamedKey>) return keysym_for_named_key(k);
+                    else return keysym_for_character(k);
+                },
+                key->key);
+            if (KeyCode code = XKeysymToKeycode(display_, sym); code != 0) return code;
+            return spare_for(sym);
+        }
+        // Text goes through a spare keycode always, so that neither the layout
+        // nor a held or locked modifier changes the character.
+        return spare_for(keysym_for_character(std::get<UnicodeEvent>(event).code_point));
+    }
+
+    std::expected<KeyCode, std::string> spare_for(KeySym sym) {
+        for (auto& spare : spares_) {
+            if (spare.mapped == sym) {
+                spare.last_use = ++use_clock_;
+                return spare.code;
+            }
+        }
+        SpareKeycode* chosen = choose_spare();
+        if (!chosen) {
+            return std::unexpected(spares_.empty() ? "the keyboard map has no spare key code"
+                                                   : "every spare key code is held down");
+        }
+        if (chosen->mapped != NoSymbol && spares_in_use_) settle();
+        std::vector<KeySym> levels(static_cast<std::size_t>(keysyms_per_keycode_), sym);
+        XChangeKeyboardMapping(display_, chosen->code, keysyms_per_keycode_, levels.data(), 1);
+        chosen->mapped = sym;
+        chosen->last_use = ++use_clock_;
+        return chosen->code;
+    }
+
+    // An unmapped spare, else the least recently used one that is not held.
+    SpareKeycode* choose_spare() {
+        SpareKeycode* chosen = nullptr;
+        for (auto& spare : spares_) {
+            if (spare.mapped == NoSymbol) return &spare;
+            if (spare.held == 0 && (!chosen || spare.last_use < chosen->last_use)) chosen = &spare;
+        }
+        return chosen;
+    }
+
+    void note_spare_use(KeyCode code, bool down) {
+        for (auto& spare : spares_) {
+            if (spare.code != code || spare.mapped == NoSymbol) continue;
+            spare.held = down ? spare.held + 1 : std::max(0, spare.held - 1);
+            spares_in_use_ = true;
+        }
+    }
+
+    void settle() {
+        XSync(display_, False);
+        std::this_thread::sleep_for(kRemapSettle);
+        spares_in_use_ = false;
+    }
+
+    void restore_spares() {
+        bool any_mapped = false;
+        for (const auto& spare : spares_) any_mapped = any_mapped || spare.mapped != NoSymbol;
+        if (!any_mapped) return;
+        ErrorTrap trap(display_);
+        if (spares_in_use_) settle();
+        std::vector<KeySym> none(static_cast<std::size_t>(keysyms_per_keycode_), NoSymbol);
+        for (auto& spare : spares_) {
+            if (spare.mapped == NoSymbol) continue;
+            XChangeKeyboardMapping(display_, spare.code, keysyms_per_keycode_, none.data(), 1);
+            spare.mapped = NoSymbol;
+        }
+        XSync(display_, False);
+    }
+
+    Display* display_;
+    int keysyms_per_keycode_ = 1;
+    std::vector<SpareKeycode> spares_;
+    std::uint64_t use_clock_ = 0;
+    bool spares_in_use_ = false;  // events went through a spare since the last pause
+    bool connection_lost_ = false;
+};
+
+std::string shown_display_name(const std::string& name) {
+    if (!name.empty()) return name;
+    const char* from_environment = std::getenv("DISPLAY");
+    return from_environment ? from_environment : "";
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<InputSession>, std::string> X11Input::open_session() {
+    Display* display = XOpenDisplay(display_name_.empty() ? nullptr : display_name_.c_str());
+    if (!display) return std::unexpected(fmt::format("cannot open display \"{}\"", shown_display_name(display_name_)));
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event_base, &error_base, &major, &minor)) {
+        std::string name = DisplayString(display);
+        XCloseDisplay(display);
+        return std::unexpected(fmt::format("the X server of display \"{}\" has no XTEST extension", name));
+    }
+    return std::make_unique<X11InputSession>(display);
+}
+
+std::unique_ptr<X11Input> X11Input::connect_if_available(std::string display_name) {
+    auto port = std::make_unique<X11Input>(std::move(display_name));
+    auto session = port->open_session();
+    if (!session) {
+        log_line("warn", "input", "input simulation is unavailable: " + session.error());
+        return nullptr;
+    }
+    return port;
+}
+
+}  // namespace vl

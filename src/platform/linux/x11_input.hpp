@@ -1,0 +1,57 @@
+// Input through the XTEST extension of an X server (Xorg, Xvfb or XWayland).
+//
+// The key set and its order come from the Windows keyboard-input model that
+// the buttons were designed for; here each piece maps onto X11 as follows.
+//
+//   Windows                               X11 (keysym, then its keycode)
+//   VK_CONTROL / VK_SHIFT / VK_MENU       Control_L / Shift_L / Alt_L
+//   VK_LWIN                               Super_L
+//   VK_F1 ... VK_F12                      F1 ... F12
+//   VK_SPACE, VK_RETURN, VK_TAB           space, Return, Tab
+//   VK_ESCAPE, VK_BACK, VK_DELETE         Escape, BackSpace, Delete
+//   VK_PRIOR / VK_NEXT, VK_HOME / VK_END  Prior / Next, Home / End
+//   VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT     Up, Down, Left, Right
+//   VK_SNAPSHOT                           Print
+//   VK_MEDIA_PLAY_PAUSE (0xB3)            XF86AudioPlay
+//   VK_VOLUME_UP / DOWN / MUTE            XF86AudioRaiseVolume / XF86AudioLowerVolume / XF86AudioMute
+//   VK_MEDIA_NEXT_TRACK / PREV_TRACK      XF86AudioNext / XF86AudioPrev
+//   the layout's virtual key for a        the keycode that carries the character's keysym on
+//     character (VkKeyScan)                 any level, without adding modifiers
+//   a character the layout lacks, and     a spare keycode (one with no keysym at all) mapped to
+//     every KEYEVENTF_UNICODE event         the character's keysym on every level for the session,
+//                                           then restored to no keysym
+//   UTF-16 units of KEYEVENTF_UNICODE     code points: one event pair per character
+//   SendInput of a batch                  XTestFakeKeyEvent per event, flushed together and synced
+//   fewer events inserted than sent       an X protocol error or a lost connection during the batch
+//   input-simulator initialisation        opening the display and finding XTEST; without either
+//                                           the session cannot be opened (the port is unavailable)
+//
+// Named keys that the keyboard map lacks (media keys on a bare server) go
+// through a spare keycode as well. A spare keycode is remapped only after a
+// short pause, and restored at the end of the session after one, so that
+// clients translate the events sent before with the mapping they were sent
+// with. A session opens its own display connection; a lost connection fails
+// the operation and never ends the process.
+#pragma once
+
+#include <string>
+
+#include "platform/input.hpp"
+
+namespace vl {
+
+class X11Input final : public InputPort {
+public:
+    // An empty name means the display of $DISPLAY.
+    explicit X11Input(std::string display_name = {}) : display_name_(std::move(display_name)) {}
+
+    // The port when a session can be opened now; null (logged) when not.
+    static std::unique_ptr<X11Input> connect_if_available(std::string display_name = {});
+
+    std::expected<std::unique_ptr<InputSession>, std::string> open_session() override;
+
+private:
+    std::string display_name_;
+};
+
+}  // namespace vl
