@@ -53,12 +53,16 @@ std::expected<std::string, std::error_code> read_file(const std::filesystem::pat
     return data;
 }
 
-std::expected<void, std::error_code> write_file_in_place(const std::filesystem::path& path,
-                                                         std::string_view data) {
+namespace {
+
+// `private_mode`: the file ends up 0600 even when it existed with a wider mode.
+std::expected<void, std::error_code> write_whole_file(const std::filesystem::path& path, std::string_view data,
+                                                      bool private_mode) {
     // O_NONBLOCK keeps a FIFO planted at the path from blocking the open.
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644));
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, private_mode ? 0600 : 0644));
     if (fd.get() < 0) return std::unexpected(last_error());
     if (auto ok = require_regular(fd.get()); !ok) return std::unexpected(ok.error());
+    if (private_mode && ::fchmod(fd.get(), 0600) != 0) return std::unexpected(last_error());
     if (::ftruncate(fd.get(), 0) != 0) return std::unexpected(last_error());
     std::size_t written = 0;
     while (written < data.size()) {
@@ -70,6 +74,17 @@ std::expected<void, std::error_code> write_file_in_place(const std::filesystem::
         written += static_cast<std::size_t>(n);
     }
     return {};
+}
+
+}  // namespace
+
+std::expected<void, std::error_code> write_file_in_place(const std::filesystem::path& path,
+                                                         std::string_view data) {
+    return write_whole_file(path, data, false);
+}
+
+std::expected<void, std::error_code> write_private_file(const std::filesystem::path& path, std::string_view data) {
+    return write_whole_file(path, data, true);
 }
 
 std::expected<void, std::error_code> rename_file(const std::filesystem::path& from,

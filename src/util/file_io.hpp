@@ -17,6 +17,11 @@ std::expected<std::string, std::error_code> read_file(const std::filesystem::pat
 std::expected<void, std::error_code> write_file_in_place(const std::filesystem::path& path,
                                                          std::string_view data);
 
+// The same for a file that holds a secret: mode 0600, also when the file
+// existed before with a wider one.
+std::expected<void, std::error_code> write_private_file(const std::filesystem::path& path,
+                                                        std::string_view data);
+
 std::expected<void, std::error_code> rename_file(const std::filesystem::path& from,
                                                  const std::filesystem::path& to);
 

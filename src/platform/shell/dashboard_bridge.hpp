@@ -1,0 +1,20 @@
+// The page-side bridge of the headless shell: a script injected into every
+// HTML page that gives the dashboard `window.__VELMORA__` (invoke, listen)
+// over the loopback server, and the content-security hash that lets it run.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vl {
+
+std::string_view dashboard_bridge_script();
+
+// "'sha256-<base64 of the digest>'", the policy source that allows an inline script.
+std::string script_hash_source(std::string_view script);
+
+// The HTML with `<script>` + script + `</script>` placed at the start of its
+// head (after the opening tag of <head>, else of <html>, else first).
+std::string inject_head_script(std::string_view html, std::string_view script);
+
+}  // namespace vl
