@@ -1,0 +1,146 @@
+import { lowestBottom, nearestFreeSpot, overlaps, roundUpToMultiple } from './geometry'
+import { fillMirror, orderedBoard } from './mirror'
+import type { LayoutTexts } from './texts'
+import { isHexColor, isKnownTheme, type Layout, type LayoutBoard, type LayoutButton, type LayoutPage } from './types'
+
+// Reads any stored layout (boards form or the older one-grid form, new or
+// legacy cell unit) into the boards form in small cells.
+
+type Json = Record<string, unknown>
+
+const GRID_UNIT = 3
+
+function isObject(value: unknown): value is Json {
+  return typeof value === 'object' && value !== null && !Array.isArray(value)
+}
+
+function nonEmptyText(value: unknown): string | undefined {
+  return typeof value === 'string' && value.length > 0 ? value : undefined
+}
+
+function nonEmptyList(value: unknown): unknown[] | undefined {
+  return Array.isArray(value) && value.length > 0 ? value : undefined
+}
+
+function positiveInt(value: unknown): number | undefined {
+  return typeof value === 'number' && Number.isFinite(value) && value >= 1 ? Math.floor(value) : undefined
+}
+
+function isNumber(value: unknown): value is number {
+  return typeof value === 'number' && Number.isFinite(value)
+}
+
+function normalizeButton(raw: Json, index: number, cols: number): LayoutButton {
+  const button = raw as LayoutButton
+  if (button.emoji && !button.icon) button.icon = 'mdi:button'
+  if (typeof button.buttonKind !== 'string') button.buttonKind = 'action'
+  if (!isNumber(raw.x) || !isNumber(raw.y)) {
+    const perRow = Math.max(1, cols)
+    button.x = index % perRow
+    button.y = Math.floor(index / perRow)
+  }
+  if (!isNumber(raw.w) || raw.w < 1) button.w = 1
+  if (!isNumber(raw.h) || raw.h < 1) button.h = 1
+  return button
+}
+
+// Later buttons that overlap earlier ones move to the nearest free spot.
+function repairOverlaps(buttons: LayoutButton[], rows: number, cols: number): void {
+  const accepted: LayoutButton[] = []
+  const aside: LayoutButton[] = []
+  for (const b of buttons) (accepted.some((a) => overlaps(a, b)) ? aside : accepted).push(b)
+  for (const b of aside) {
+    const spot = nearestFreeSpot(b, b, accepted, rows, cols)
+    b.x = spot.x
+    b.y = spot.y
+    accepted.push(b)
+  }
+}
+
+function normalizePage(raw: unknown, index: number, texts: LayoutTexts): { id: string; name: string; buttons: unknown } {
+  const page = isObject(raw) ? raw : {}
+  return {
+    id: nonEmptyText(page.id) ?? `page_${index + 1}`,
+    name: nonEmptyText(page.name) ?? texts.pageName(index + 1),
+    buttons: page.buttons,
+  }
+}
+
+function normalizeBoard(raw: unknown, index: number, texts: LayoutTexts): LayoutBoard {
+  const board = isObject(raw) ? raw : {}
+  const newUnit = board.gridUnit === GRID_UNIT
+  const storedRows = positiveInt(board.rows) ?? (newUnit ? 9 : 3)
+  const storedCols = positiveInt(board.cols) ?? (newUnit ? 12 : 4)
+  const rawPages = nonEmptyList(board.pages)?.map((p, i) => normalizePage(p, i, texts)) ?? [
+    { id: 'page_1', name: texts.pageName(1), buttons: board.buttons },
+  ]
+  const pages: LayoutPage[] = rawPages.map((p) => {
+    const list = Array.isArray(p.buttons) ? p.buttons.filter(isObject) : []
+    const buttons = list.map((b, i) => normalizeButton(b, i, storedCols))
+    repairOverlaps(buttons, storedRows, storedCols)
+    return { id: p.id, name: p.name, buttons }
+  })
+  const allButtons = pages.flatMap((p) => p.buttons)
+  let rows = Math.max(storedRows, lowestBottom(allButtons))
+  let cols = storedCols
+  if (!newUnit) {
+    for (const b of allButtons) {
+      b.x *= GRID_UNIT
+      b.y *= GRID_UNIT
+      b.w *= GRID_UNIT
+      b.h *= GRID_UNIT
+    }
+    rows *= GRID_UNIT
+    cols *= GRID_UNIT
+  }
+  return orderedBoard({
+    id: nonEmptyText(board.id) ?? `board_${index + 1}`,
+    name: nonEmptyText(board.name) ?? texts.boardName(index + 1),
+    icon: nonEmptyText(board.icon),
+    rows: roundUpToMultiple(rows, GRID_UNIT),
+    cols: roundUpToMultiple(cols, GRID_UNIT),
+    gridUnit: GRID_UNIT,
+    pages,
+    theme: isKnownTheme(board.theme) ? board.theme : undefined,
+    accentColor: isHexColor(board.accentColor) ? board.accentColor : undefined,
+  })
+}
+
+// The one board that a layout without boards is read as.
+function boardFromTopLevel(doc: Json, texts: LayoutTexts): Json {
+  const { rows, cols, gridUnit, pages, buttons, theme, accentColor } = doc
+  return { id: 'board_1', name: texts.defaultBoardName, rows, cols, gridUnit, pages, buttons, theme, accentColor }
+}
+
+export function normalizeLayout(stored: unknown, texts: LayoutTexts): Layout {
+  const doc: Json = isObject(stored) ? structuredClone(stored) : {}
+  const rawBoards = nonEmptyList(doc.boards) ?? [boardFromTopLevel(doc, texts)]
+  const boards = rawBoards.map((b, i) => normalizeBoard(b, i, texts))
+  const active = boards.find((b) => b.id === doc.activeBoardId) ?? boards[0]
+  const layout: Layout = {
+    rows: active.rows,
+    cols: active.cols,
+    pages: active.pages,
+    buttons: [],
+    boards,
+    activeBoardId: active.id,
+    iconData: {},
+  }
+  fillMirror(layout, active)
+  return orderLayoutKeys(layout)
+}
+
+// The document's keys in the order the dashboard writes them.
+export function orderLayoutKeys(layout: Layout): Layout {
+  return {
+    rows: layout.rows,
+    cols: layout.cols,
+    pages: layout.pages,
+    buttons: layout.buttons,
+    ...(layout.theme !== undefined ? { theme: layout.theme } : {}),
+    ...(layout.accentColor !== undefined ? { accentColor: layout.accentColor } : {}),
+    boards: layout.boards,
+    activeBoardId: layout.activeBoardId,
+    iconData: layout.iconData,
+  }
+}

@@ -1,0 +1,54 @@
+// The one place that knows how the page reaches the native side.
+//
+// Both desktop shells (the window shell and the headless loopback shell)
+// define `window.__VELMORA__` before the page's scripts run; test fakes
+// install the same object. Without it the page is a plain browser preview:
+// callers check `hasBridge()` and skip native calls.
+
+export type Unlisten = () => void
+export type EventHandler = (payload: unknown) => void
+
+export interface NativeBridge {
+  // Runs an IPC command (lower_snake_case) or a framework service
+  // ("<service>.<operation>"); rejects with the native error text.
+  invoke(command: string, args?: Record<string, unknown>): Promise<unknown>
+  // Subscribes to a native event; the handler receives the event's payload.
+  listen(event: string, handler: EventHandler): Promise<Unlisten>
+}
+
+declare global {
+  interface Window {
+    __VELMORA__?: NativeBridge
+  }
+}
+
+export function nativeBridge(): NativeBridge | null {
+  const bridge = typeof window === 'undefined' ? undefined : window.__VELMORA__
+  return bridge && typeof bridge.invoke === 'function' && typeof bridge.listen === 'function' ? bridge : null
+}
+
+export function hasBridge(): boolean {
+  return nativeBridge() !== null
+}
+
+function requireBridge(what: string): NativeBridge {
+  const bridge = nativeBridge()
+  if (!bridge) throw new Error(`no native bridge for ${what}`)
+  return bridge
+}
+
+export async function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  return (await requireBridge(command).invoke(command, args)) as T
+}
+
+export async function listen(event: string, handler: EventHandler): Promise<Unlisten> {
+  return requireBridge(event).listen(event, handler)
+}
+
+// The text of a rejection, whatever form the shell gave it.
+export function errorText(error: unknown): string {
+  if (typeof error === 'string') return error
+  if (error instanceof Error) return error.message
+  if (error && typeof error === 'object' && 'message' in error) return String((error as { message: unknown }).message)
+  return String(error)
+}

@@ -1,0 +1,243 @@
+import { defineStore } from 'pinia'
+import { computed, ref } from 'vue'
+import { hasBridge, invoke } from '../native/bridge'
+import { registeredIconShape } from '../icons/lookup'
+import { defaultLayout } from '../layout/defaultLayout'
+import { buildIconData } from '../layout/iconData'
+import { activeBoardOf, fillMirror, refillMirrorButtons, writeBackMirror } from '../layout/mirror'
+import { normalizeLayout } from '../layout/normalize'
+import { currentLayoutTexts } from '../layout/texts'
+import type { Layout, LayoutButton, LayoutPage } from '../layout/types'
+import { modeForTheme, setBoardAccent, setMode } from '../theme/colorEngine'
+import { readJson, readText, removeKey, writeJson, STORAGE_KEYS } from '../util/storage'
+import { makeToast, type Toast, type ToastKind } from './toast'
+
+type Json = Record<string, unknown>
+
+function isObject(value: unknown): value is Json {
+  return typeof value === 'object' && value !== null && !Array.isArray(value)
+}
+
+// Plain deep copy; the layout in the store is a reactive proxy.
+export function cloneLayout(layout: Layout): Layout {
+  return JSON.parse(JSON.stringify(layout)) as Layout
+}
+
+function parseStoredLayout(text: string | null): Layout | null {
+  if (text == null) return null
+  try {
+    const value: unknown = JSON.parse(text)
+    return isObject(value) ? normalizeLayout(value, currentLayoutTexts()) : null
+  } catch {
+    return null
+  }
+}
+
+// Sets appPath on every button with that id in the given pages.
+function patchAppPath(pages: unknown, buttonId: string, path: string): boolean {
+  let found = false
+  if (!Array.isArray(pages)) return false
+  for (const page of pages as Partial<LayoutPage>[]) {
+    for (const button of (Array.isArray(page?.buttons) ? page.buttons : []) as LayoutButton[]) {
+      if (isObject(button) && button.id === buttonId) {
+        button.appPath = path
+        found = true
+      }
+    }
+  }
+  return found
+}
+
+function firstPageButtons(pages: unknown): unknown[] {
+  const first = Array.isArray(pages) ? (pages[0] as Json | undefined) : undefined
+  return Array.isArray(first?.buttons) ? [...first.buttons] : []
+}
+
+function sendLayout(layout: unknown): Promise<void> {
+  return invoke('save_layout_config', { layout }).then(() => undefined)
+}
+
+export const useLayoutStore = defineStore('layout', () => {
+  const layout = ref<Layout>(defaultLayout(currentLayoutTexts()))
+  const currentPageIndex = ref(0)
+  const dirty = ref(false)
+  const lastToast = ref<Toast | null>(null)
+  const currentMetrics = ref({ cpu_percent: 0, ram_percent: 0 })
+
+  const boards = computed(() => layout.value.boards ?? [])
+  const activeBoard = computed(() => activeBoardOf(layout.value))
+  const currentPage = computed(() => layout.value.pages[currentPageIndex.value] ?? layout.value.pages[0])
+  const currentButtons = computed(() => currentPage.value?.buttons ?? [])
+
+  function prepareForSave(target: Layout): void {
+    writeBackMirror(target)
+    target.iconData = buildIconData(target, registeredIconShape)
+  }
+
+  function clampPageIndex(): void {
+    const last = Math.max(0, layout.value.pages.length - 1)
+    currentPageIndex.value = Math.min(Math.max(0, currentPageIndex.value), last)
+  }
+
+  function storeCopy(): void {
+    writeJson(dirty.value ? STORAGE_KEYS.layoutDraft : STORAGE_KEYS.layout, layout.value)
+  }
+
+  function showToast(kind: ToastKind, message: string): void {
+    lastToast.value = makeToast(kind, message)
+  }
+
+  function clearToast(): void {
+    lastToast.value = null
+  }
+
+  // Every edit goes through here, so every edit is in storage at once.
+  function updateLayout(next: Layout, keepClean = false): void {
+    layout.value = next
+    prepareForSave(layout.value)
+    refillMirrorButtons(layout.value)
+    clampPageIndex()
+    setBoardAccent(layout.value.accentColor)
+    if (!keepClean) dirty.value = true
+    storeCopy()
+  }
+
+  async function saveLayout(): Promise<void> {
+    dirty.value = false
+    removeKey(STORAGE_KEYS.layoutDraft)
+    prepareForSave(layout.value)
+    writeJson(STORAGE_KEYS.layout, layout.value)
+    if (!hasBridge()) return
+    try {
+      await sendLayout(cloneLayout(layout.value))
+      console.info('Saved config to AppData')
+    } catch (error) {
+      console.error('Failed to save config:', error)
+    }
+  }
+
+  function discardChanges(): void {
+    const saved = parseStoredLayout(readText(STORAGE_KEYS.layout))
+    if (!saved) return
+    dirty.value = false
+    removeKey(STORAGE_KEYS.layoutDraft)
+    layout.value = saved
+    clampPageIndex()
+    setMode(modeForTheme(saved.theme))
+    setBoardAccent(saved.accentColor)
+  }
+
+  async function setBoard(id: string): Promise<void> {
+    if (id === layout.value.activeBoardId || !layout.value.boards.some((b) => b.id === id)) return
+    const copy = cloneLayout(layout.value)
+    writeBackMirror(copy)
+    copy.activeBoardId = id
+    const board = copy.boards.find((b) => b.id === id)!
+    fillMirror(copy, board)
+    currentPageIndex.value = 0
+    setMode(modeForTheme(board.theme))
+    setBoardAccent(board.accentColor)
+    updateLayout(copy, true)
+    if (!dirty.value) await saveLayout()
+  }
+
+  // A pad uploaded a sound for a button: the button plays it from now on.
+  async function applyImportedSound(buttonId: string, path: string): Promise<void> {
+    const copy = cloneLayout(layout.value)
+    const activeId = activeBoardOf(copy)?.id
+    const inMirror = patchAppPath(copy.pages, buttonId, path)
+    const inBoards = copy.boards.filter((b) => b.id !== activeId).map((b) => patchAppPath(b.pages, buttonId, path))
+    if (!inMirror && !inBoards.includes(true)) return
+    updateLayout(copy, true)
+    if (!dirty.value) {
+      await saveLayout()
+      return
+    }
+    // With edits pending the saved copy gets the sound too, so that it
+    // survives a discard and reaches the native side at once.
+    const saved = readJson(STORAGE_KEYS.layout)
+    if (!isObject(saved)) return
+    patchAppPath(saved.pages, buttonId, path)
+    for (const board of Array.isArray(saved.boards) ? saved.boards : []) {
+      if (isObject(board)) patchAppPath(board.pages, buttonId, path)
+    }
+    saved.buttons = firstPageButtons(saved.pages)
+    writeJson(STORAGE_KEYS.layout, saved)
+    if (hasBridge()) await sendLayout(saved).catch((error) => console.error('Failed to save config:', error))
+  }
+
+  // A pad changed the board's accent; the native side has already stored it.
+  function applyRemoteAccent(colour: string | null | undefined): void {
+    const next = colour ? colour : undefined
+    if (next === layout.value.accentColor) return
+    const copy = cloneLayout(layout.value)
+    setOrDelete(copy as unknown as Json, 'accentColor', next)
+    updateLayout(copy, true)
+    if (!dirty.value) return
+    const saved = readJson(STORAGE_KEYS.layout)
+    if (!isObject(saved)) return
+    const activeId = activeBoardOf(copy)?.id
+    if (saved.activeBoardId === activeId) setOrDelete(saved, 'accentColor', next)
+    for (const board of Array.isArray(saved.boards) ? saved.boards : []) {
+      if (isObject(board) && board.id === activeId) setOrDelete(board, 'accentColor', next)
+    }
+    writeJson(STORAGE_KEYS.layout, saved)
+  }
+
+  function setAccentColor(colour: string | null): void {
+    const copy = cloneLayout(layout.value)
+    setOrDelete(copy as unknown as Json, 'accentColor', colour ?? undefined)
+    updateLayout(copy)
+  }
+
+  // Start: the built-in default, replaced by the saved copy, replaced by a
+  // pending draft. A clean start hands the layout to the native side.
+  function loadAtStart(): void {
+    let start = layout.value
+    const saved = parseStoredLayout(readText(STORAGE_KEYS.layout))
+    if (saved) start = saved
+    const draftText = readText(STORAGE_KEYS.layoutDraft)
+    if (draftText != null) {
+      const draft = parseStoredLayout(draftText)
+      if (draft) {
+        start = draft
+        dirty.value = true
+      } else {
+        removeKey(STORAGE_KEYS.layoutDraft)
+      }
+    }
+    layout.value = start
+    setBoardAccent(start.accentColor)
+    if (!hasBridge() || dirty.value) return
+    prepareForSave(layout.value)
+    sendLayout(cloneLayout(layout.value)).catch((error) => console.error('Failed to push config at start:', error))
+  }
+
+  loadAtStart()
+
+  return {
+    layout,
+    currentPageIndex,
+    dirty,
+    lastToast,
+    currentMetrics,
+    boards,
+    activeBoard,
+    currentPage,
+    currentButtons,
+    showToast,
+    clearToast,
+    updateLayout,
+    saveLayout,
+    discardChanges,
+    setBoard,
+    applyImportedSound,
+    applyRemoteAccent,
+    setAccentColor,
+  }
+})
+
+function setOrDelete(target: Json, key: string, value: string | undefined): void {
+  if (value === undefined) delete target[key]
+  else target[key] = value
+}

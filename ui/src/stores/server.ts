@@ -1,0 +1,79 @@
+import { defineStore } from 'pinia'
+import { ref } from 'vue'
+
+export const NO_ADDRESS = '—'
+
+export interface ServerConfig {
+  wsPort: number
+  webEnabled: boolean
+  webPort: number
+}
+
+export interface ListenerBindError {
+  port: number
+  error: string
+}
+
+export interface ServerInfo {
+  ip?: string | null
+  port?: number
+  configuredWsPort?: number
+  runningWsPort?: number | null
+  webEnabled?: boolean
+  webPort?: number
+  wsReady?: boolean
+  wsBindError?: ListenerBindError | null
+  webBindError?: ListenerBindError | null
+}
+
+// What runs when no native side answers: the built-in defaults, listening.
+export const ASSUMED_CONFIG: ServerConfig = { wsPort: 8089, webEnabled: false, webPort: 8090 }
+
+function addressText(value: unknown): string {
+  return typeof value === 'string' && value.length > 0 ? value : NO_ADDRESS
+}
+
+// The server's state as the dashboard knows it: the address, the ports,
+// whether it listens, and the connected-device count.
+export const useServerStore = defineStore('server', () => {
+  const address = ref(NO_ADDRESS)
+  const shownPort = ref(ASSUMED_CONFIG.wsPort)
+  const runningPort = ref<number | null>(null)
+  const listening = ref(false)
+  const bindError = ref<ListenerBindError | null>(null)
+  const config = ref<ServerConfig | null>(null)
+  const deviceCount = ref(0)
+
+  function applyInfo(info: ServerInfo): void {
+    address.value = addressText(info.ip)
+    shownPort.value = info.configuredWsPort ?? info.port ?? shownPort.value
+    runningPort.value = info.runningWsPort ?? null
+    listening.value = info.wsReady === true
+    bindError.value = info.wsBindError ?? info.webBindError ?? null
+  }
+
+  function applyAddress(value: unknown): void {
+    address.value = addressText(value)
+  }
+
+  function onReady(port: number): void {
+    listening.value = true
+    runningPort.value = port
+    bindError.value = null
+  }
+
+  function onError(error: ListenerBindError): void {
+    listening.value = false
+    runningPort.value = null
+    bindError.value = error
+  }
+
+  function assumeDefaults(): void {
+    config.value = { ...ASSUMED_CONFIG }
+    listening.value = true
+    runningPort.value = ASSUMED_CONFIG.wsPort
+    shownPort.value = ASSUMED_CONFIG.wsPort
+  }
+
+  return { address, shownPort, runningPort, listening, bindError, config, deviceCount, applyInfo, applyAddress, onReady, onError, assumeDefaults }
+})
