@@ -1,11 +1,8 @@
 #include "platform/linux/x11_input.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -13,6 +10,7 @@
 #include <X11/extensions/XTest.h>
 #include <fmt/format.h>
 
+#include "platform/linux/x11_input_errors.hpp"
 #include "platform/linux/x11_input_keysyms.hpp"
 #include "util/log.hpp"
 
@@ -23,67 +21,19 @@ namespace {
 // its mapping changes again.
 constexpr auto kRemapSettle = std::chrono::milliseconds(30);
 
-// X protocol errors reach one process-wide handler. While a session sends,
-// errors on its own connection are noted; errors of other connections (the
-// window shell's) go on to the handler that was there before.
-class ErrorTrap {
-public:
-    explicit ErrorTrap(Display* display) : guard_(mutex()) {
-        trapped() = display;
-        first_error() = std::nullopt;
-        previous() = XSetErrorHandler(&ErrorTrap::on_error);
-    }
-    ErrorTrap(const ErrorTrap&) = delete;
-    ErrorTrap& operator=(const ErrorTrap&) = delete;
-    ~ErrorTrap() {
-        XSetErrorHandler(previous());
-        trapped() = nullptr;
-    }
-
-    std::optional<std::string> error() const { return first_error(); }
-
-private:
-    static std::mutex& mutex() {
-        static std::mutex lock;
-        return lock;
-    }
-    static std::atomic<Display*>& trapped() {
-        static std::atomic<Display*> display{nullptr};
-        return display;
-    }
-    static XErrorHandler& previous() {
-        static XErrorHandler handler = nullptr;
-        return handler;
-    }
-    static std::optional<std::string>& first_error() {
-        static std::optional<std::string> error;
-        return error;
-    }
-
-    static int on_error(Display* display, XErrorEvent* event) {
-        if (display != trapped().load()) return previous() ? previous()(display, event) : 0;
-        if (!first_error()) {
-            char text[256] = {};
-            XGetErrorText(display, event->error_code, text, sizeof text);
-            first_error() = fmt::format("the X server refused an input request: {}", text);
-        }
-        return 0;
-    }
-
-    std::lock_guard<std::mutex> guard_;
-};
-
 // A keycode with no keysym, lent to keysyms that the keyboard map lacks.
 struct SpareKeycode {
     KeyCode code = 0;
     KeySym mapped = NoSymbol;
     int held = 0;              // key-down events not yet followed by a key-up
+    bool sent_since_pause = false;
     std::uint64_t last_use = 0;
 };
 
 class X11InputSession final : public InputSession {
 public:
     explicit X11InputSession(Display* display) : display_(display) {
+        ConnectionLossGuard::watch(display_);
         XSetIOErrorExitHandler(display_, &X11InputSession::on_connection_lost, this);
         find_spare_keycodes();
     }
@@ -92,6 +42,7 @@ public:
     ~X11InputSession() override {
         if (!connection_lost_) restore_spares();
         XCloseDisplay(display_);
+        ConnectionLossGuard::forget(display_);
     }
 
     std::expected<void, std::string> send(std::span<const InputEvent> events) override {
@@ -169,7 +120,6 @@ private:
             return std::unexpected(spares_.empty() ? "the keyboard map has no spare key code"
                                                    : "every spare key code is held down");
         }
-        if (chosen->mapped != NoSymbol && spares_in_use_) settle();
         std::vector<KeySym> levels(static_cast<std::size_t>(keysyms_per_keycode_), sym);
         XChangeKeyboardMapping(display_, chosen->code, keysyms_per_keycode_, levels.data(), 1);
         chosen->mapped = sym;
@@ -177,12 +127,25 @@ private:
         return chosen->code;
     }
 
-    // An unmapped spare, else the least recently used one that is not held.
+    // An unmapped spare, else the least recently used one that is not held
+    // and has sent nothing since the last pause; when every free one has,
+    // one pause frees them all at once.
     SpareKeycode* choose_spare() {
+        if (SpareKeycode* unmapped = least_recent([](const SpareKeycode& s) { return s.mapped == NoSymbol; })) {
+            return unmapped;
+        }
+        auto reusable = [](const SpareKeycode& s) { return s.held == 0 && !s.sent_since_pause; };
+        if (SpareKeycode* spare = least_recent(reusable)) return spare;
+        if (!least_recent([](const SpareKeycode& s) { return s.held == 0; })) return nullptr;
+        pause_for_clients();
+        return least_recent(reusable);
+    }
+
+    template <class Pred>
+    SpareKeycode* least_recent(Pred&& pred) {
         SpareKeycode* chosen = nullptr;
         for (auto& spare : spares_) {
-            if (spare.mapped == NoSymbol) return &spare;
-            if (spare.held == 0 && (!chosen || spare.last_use < chosen->last_use)) chosen = &spare;
+            if (pred(spare) && (!chosen || spare.last_use < chosen->last_use)) chosen = &spare;
         }
         return chosen;
     }
@@ -191,22 +154,20 @@ private:
         for (auto& spare : spares_) {
             if (spare.code != code || spare.mapped == NoSymbol) continue;
             spare.held = down ? spare.held + 1 : std::max(0, spare.held - 1);
-            spares_in_use_ = true;
+            spare.sent_since_pause = true;
         }
     }
 
-    void settle() {
+    void pause_for_clients() {
         XSync(display_, False);
         std::this_thread::sleep_for(kRemapSettle);
-        spares_in_use_ = false;
+        for (auto& spare : spares_) spare.sent_since_pause = false;
     }
 
     void restore_spares() {
-        bool any_mapped = false;
-        for (const auto& spare : spares_) any_mapped = any_mapped || spare.mapped != NoSymbol;
-        if (!any_mapped) return;
+        if (!least_recent([](const SpareKeycode& s) { return s.mapped != NoSymbol; })) return;
         ErrorTrap trap(display_);
-        if (spares_in_use_) settle();
+        if (least_recent([](const SpareKeycode& s) { return s.sent_since_pause; })) pause_for_clients();
         std::vector<KeySym> none(static_cast<std::size_t>(keysyms_per_keycode_), NoSymbol);
         for (auto& spare : spares_) {
             if (spare.mapped == NoSymbol) continue;
@@ -220,7 +181,6 @@ private:
     int keysyms_per_keycode_ = 1;
     std::vector<SpareKeycode> spares_;
     std::uint64_t use_clock_ = 0;
-    bool spares_in_use_ = false;  // events went through a spare since the last pause
     bool connection_lost_ = false;
 };
 
