@@ -8,12 +8,18 @@
 export type Unlisten = () => void
 export type EventHandler = (payload: unknown) => void
 
+export interface NativeEvent {
+  event: string
+  payload: unknown
+}
+
 export interface NativeBridge {
   // Runs an IPC command (lower_snake_case) or a framework service
   // ("<service>.<operation>"); rejects with the native error text.
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>
-  // Subscribes to a native event; the handler receives the event's payload.
-  listen(event: string, handler: EventHandler): Promise<Unlisten>
+  // Subscribes to a native event; the handler receives {event, payload}.
+  // Resolves with the function that ends the subscription.
+  listen(event: string, handler: (message: NativeEvent) => void): Promise<Unlisten>
 }
 
 declare global {
@@ -41,8 +47,9 @@ export async function invoke<T = unknown>(command: string, args: Record<string, 
   return (await requireBridge(command).invoke(command, args)) as T
 }
 
+// Subscribes with a handler that is given the event's payload alone.
 export async function listen(event: string, handler: EventHandler): Promise<Unlisten> {
-  return requireBridge(event).listen(event, handler)
+  return requireBridge(event).listen(event, (message) => handler(message?.payload))
 }
 
 // The text of a rejection, whatever form the shell gave it.

@@ -1,0 +1,9 @@
+import type { LayoutTexts } from '../../src/layout/texts'
+
+// Fixed names, so that reading a layout does not depend on the language.
+export const TEXTS: LayoutTexts = {
+  defaultBoardName: 'Main board',
+  boardName: (n) => `Board ${n}`,
+  pageName: (n) => `Page ${n}`,
+  label: (key) => `[${key}]`,
+}
