@@ -2,6 +2,7 @@ import { flushPromises } from '@vue/test-utils'
 import type { App as VueApp } from 'vue'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import App from '../../src/App.vue'
+import { setLocale } from '../../src/i18n'
 import { createDashboardRouter } from '../../src/router'
 import { startDashboard } from '../../src/shell/startup'
 import { useDialogsStore } from '../../src/stores/dialogs'
@@ -48,7 +49,7 @@ async function start(): Promise<VueApp> {
 
 beforeEach(() => {
   localStorage.clear()
-  localStorage.setItem('vl-locale', 'en')
+  setLocale('en')
   delete document.documentElement.dataset.mode
   window.location.hash = ''
 })
@@ -109,6 +110,31 @@ describe('start-up', () => {
     expect(useServerStore().listening).toBe(true)
     expect(bridge.callsOf('get_input_permission_diagnostics')).toEqual([])
     errors.mockRestore()
+  })
+
+  it('keeps a reported bind error when only the configuration cannot be read', async () => {
+    const bridge = nativeSide()
+    bridge.answer('get_server_info', { ip: null, port: 8089, configuredWsPort: 8089, runningWsPort: null, wsReady: false, wsBindError: { port: 8089, error: 'in use' } })
+    bridge.answer('get_server_config', new Error('bad file'))
+    bridge.install()
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined)
+    await start()
+    const server = useServerStore()
+    expect([server.listening, server.runningPort, server.bindError]).toEqual([false, null, { port: 8089, error: 'in use' }])
+    expect(server.config).toEqual({ wsPort: 8089, webEnabled: false, webPort: 8090 })
+    expect(document.querySelector('[data-testid="status-dot"]')?.getAttribute('data-online')).toBe('false')
+    errors.mockRestore()
+  })
+
+  it('re-renders every text at once when the language changes', async () => {
+    nativeSide().install()
+    await start()
+    const bar = () => document.querySelector('[data-testid="top-bar"]')?.textContent ?? ''
+    expect(bar()).toContain('Your computer')
+    setLocale('vi')
+    await flushPromises()
+    expect(bar()).toContain('Máy tính của bạn')
+    expect(bar()).toContain('Đồng bộ')
   })
 
   it('opens dark for the default theme, but a stored colour mode wins', async () => {
