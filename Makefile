@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build run test unit e2e bench test-asan clean ui
+.PHONY: all deps build run test unit ui-test e2e bench test-asan clean ui
 
 all: build
 
@@ -30,7 +30,10 @@ unit: build
 e2e: build
 	@bash scripts/e2e.sh $(BUILD)/velmora-companion
 
-test: unit e2e
+ui-test: build
+	@bash scripts/ui-test.sh
+
+test: unit ui-test e2e
 
 bench: build
 	@bash scripts/bench.sh $(BUILD)

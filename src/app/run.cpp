@@ -1,66 +1,146 @@
 #include "app/run.hpp"
 
 #include <csignal>
+#include <cstdlib>
 #include <optional>
-#include <thread>
 
 #include <pthread.h>
+#include <unistd.h>
 
+#include "app/framework_services.hpp"
+#include "app/main_window.hpp"
+#include "app/setup.hpp"
 #include "context/app_context.hpp"
-#include "core/flags.hpp"
+#include "core/app.hpp"
+#include "core/core_state.hpp"
+#include "platform/event_bus.hpp"
+#include "platform/linux/single_instance.hpp"
+#include "platform/linux/xdg_autostart.hpp"
+#include "platform/port_selection.hpp"
+#include "platform/ports.hpp"
+#include "platform/runtime.hpp"
+#include "platform/shell/headless_shell.hpp"
+#include "platform/sim/sim_autostart.hpp"
+#include "util/clock.hpp"
 #include "util/log.hpp"
-#include "core/prefs.hpp"
-#include "platform/dirs.hpp"
 
 namespace vl {
 namespace {
 
-// The context is built on a thread of its own with an 8 MiB stack.
+constexpr std::size_t kContextStackBytes = 8u << 20;
+
+[[noreturn]] void fatal(const std::string& message) {
+    log_line("error", "app", message);
+    std::_Exit(1);
+}
+
+// The context is built once, on a thread of its own with an 8 MiB stack.
 AppContext build_context_on_big_stack() {
     std::optional<AppContext> cell;
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 8u << 20);
+    pthread_attr_setstacksize(&attr, kContextStackBytes);
     pthread_t thread;
     auto body = [](void* out) -> void* {
         *static_cast<std::optional<AppContext>*>(out) = generate_app_context();
         return nullptr;
     };
-    if (pthread_create(&thread, &attr, body, &cell) != 0) {
-        cell = generate_app_context();
-    } else {
-        pthread_join(thread, nullptr);
-    }
+    int created = pthread_create(&thread, &attr, body, &cell);
     pthread_attr_destroy(&attr);
+    if (created != 0) fatal("cannot start the context thread");
+    pthread_join(thread, nullptr);
+    if (!cell) fatal("the context thread failed");
     return std::move(*cell);
 }
 
-void wait_for_stop_signal() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    int signal = 0;
-    sigwait(&set, &signal);
+std::filesystem::path program_file() {
+    std::error_code ec;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : path;
+}
+
+std::string working_dir() {
+    std::error_code ec;
+    auto cwd = std::filesystem::current_path(ec);
+    return ec ? std::string() : cwd.string();
+}
+
+std::unique_ptr<AutostartPort> select_autostart(const std::filesystem::path& program) {
+    std::vector<std::string> launch_args = {"--hidden"};
+    std::string name(kProductName);
+    return select_port<AutostartPort>(
+        "autostart",
+        [&]() -> std::unique_ptr<AutostartPort> {
+            auto home = config_home();
+            if (!home) return nullptr;
+            return std::make_unique<XdgAutostart>(*home / "autostart", name, program, launch_args);
+        },
+        [&]() -> std::unique_ptr<AutostartPort> {
+            return std::make_unique<SimAutostart>(desktop_exec_quote(program.string()) + " --hidden");
+        });
+}
+
+IpcHandler unavailable_service(std::string service, std::string why) {
+    return [service = std::move(service), why = std::move(why)](std::string operation, Json, IpcDone done) {
+        done(IpcOutcome::err(service + "." + operation + ": " + why));
+    };
 }
 
 }  // namespace
 
-int run(int, char**) {
+int run(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    std::vector<std::string> args(argv, argv + argc);
+    std::filesystem::path program = program_file();
+    Runtime runtime;
+
+    auto options = headless_options_from_env();
+    if (!options) fatal(options.error());
+    auto runtime_dir = app_runtime_dir(kAppIdentifier);
+    if (!runtime_dir) fatal(runtime_dir.error());
+    if (auto ok = ensure_private_dir(*runtime_dir); !ok) fatal(ok.error());
+    options->runtime_dir = *runtime_dir;
+    options->program = program;
+    options->args = args;
+    HeadlessShell shell(runtime, std::string(kAppIdentifier), std::move(*options));
+
+    // The handle exists once the context is built; a later launch that
+    // arrives before that is shown when the loop starts.
+    std::atomic<App*> app_handle{nullptr};
+    std::unique_ptr<SingleInstance> instance;
+    auto second_launch = [&](SecondLaunch launch) {
+        shell.post_to_main([&app_handle, launch = std::move(launch)] {
+            if (App* app = app_handle.load()) on_second_instance(*app, launch);
+        });
+    };
+    auto role = SingleInstance::acquire(*runtime_dir, runtime.io(), SecondLaunch{args, working_dir()}, second_launch,
+                                        instance);
+    if (!role) fatal("single instance: " + role.error());
+    if (*role == SingleInstance::Outcome::handed_over) std::_Exit(0);
+
+    Ports ports;
+    ports.autostart = select_autostart(program);
+    shell.register_service("autostart", ports.autostart ? autostart_service(*ports.autostart, runtime)
+                                                        : unavailable_service("autostart", "no autostart folder"));
+    shell.register_service("updater", updater_service());
+    shell.register_service("dialog", shell.dialog_service());
+    shell.register_service("process", process_service(shell, runtime));
+    shell.set_window_event_hook([&app_handle](Window& window, WindowEvent& event) {
+        if (App* app = app_handle.load()) handle_window_event(*app, window, event);
+    });
+
     AppContext context = build_context_on_big_stack();
-    CoreFlags flags;
-    ConfigDir config_dir = app_config_dir(context.identifier);
-    Json prefs = load_prefs(config_dir);
-    flags.set_run_in_background(pref_bool(prefs, kPrefRunInBackground, true));
-    flags.set_audio_normalize(pref_bool(prefs, kPrefAudioNormalize, true));
-    log_line("info", "app",
-             context.product_name + " " + context.version + " started (run in background: " +
-                 (flags.run_in_background() ? "on" : "off") +
-                 ", audio normalise: " + (flags.audio_normalize() ? "on" : "off") + ")");
-    wait_for_stop_signal();
-    return 0;
+    EventBus events;
+    SystemClock clock;
+    CoreState core;
+    App app{context, shell, runtime, events, clock, ports, core};
+    app.args = args;
+    app.program_path = program;
+    app_handle = &app;
+
+    auto code = shell.run_event_loop(context, [&app] { return setup_app(app); });
+    if (!code) fatal(code.error());
+    std::_Exit(*code);
 }
 
 }  // namespace vl

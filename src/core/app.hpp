@@ -40,8 +40,8 @@ struct App {
 
     // The command line as started (program path first) and the program file,
     // captured once at start.
-    std::vector<std::string> args;
-    std::filesystem::path program_path;
+    std::vector<std::string> args = {};
+    std::filesystem::path program_path = {};
 
     ConfigDir config_dir() const;
 };

@@ -1,0 +1,72 @@
+// A bounded one-to-many channel of finished message texts. Each subscriber
+// receives every text sent after it subscribed, in order; the channel keeps
+// the last `capacity` texts, so a subscriber that falls further behind loses
+// the oldest and learns on its next receive how many it lost. A send with no
+// subscriber is discarded. Nothing here waits: a subscriber is told through
+// its waker that something may be ready and then takes it with try_receive.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vl {
+
+using SharedText = std::shared_ptr<const std::string>;
+// Called (from the sending thread, with no lock held) when a receive may
+// find something; must only hand the news on.
+using Waker = std::function<void()>;
+
+struct BroadcastChannelCore;
+
+struct BroadcastReceive {
+    enum class Kind { empty, message, lagged, closed };
+    Kind kind = Kind::empty;
+    SharedText text;         // message
+    std::uint64_t lost = 0;  // lagged: how many texts this subscriber missed
+};
+
+class BroadcastReceiver {
+public:
+    BroadcastReceiver(BroadcastReceiver&&) noexcept = default;
+    BroadcastReceiver& operator=(BroadcastReceiver&&) noexcept = default;
+    ~BroadcastReceiver();
+
+    // The next text, the news of a loss (after which the oldest kept text
+    // follows), `closed` once no sender is left and everything was taken, or
+    // `empty`.
+    BroadcastReceive try_receive();
+
+private:
+    friend class BroadcastSender;
+    BroadcastReceiver(std::shared_ptr<BroadcastChannelCore> core, std::uint64_t id, std::uint64_t next);
+
+    std::shared_ptr<BroadcastChannelCore> core_;
+    std::uint64_t id_ = 0;
+    std::uint64_t next_ = 0;
+};
+
+class BroadcastSender {
+public:
+    // A new channel keeping at most `capacity` texts (at least one).
+    explicit BroadcastSender(std::size_t capacity);
+    BroadcastSender(const BroadcastSender& other);
+    BroadcastSender& operator=(const BroadcastSender& other);
+    BroadcastSender(BroadcastSender&&) noexcept = default;
+    BroadcastSender& operator=(BroadcastSender&&) noexcept;
+    ~BroadcastSender();
+
+    // Queues the text for every current subscriber; false (and the text is
+    // dropped) when there is none.
+    bool send(SharedText text) const;
+    BroadcastReceiver subscribe(Waker waker) const;
+    std::size_t subscriber_count() const;
+
+private:
+    void release();
+    std::shared_ptr<BroadcastChannelCore> core_;
+};
+
+}  // namespace vl

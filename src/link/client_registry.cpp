@@ -1,0 +1,166 @@
+#include "link/client_registry.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "util/unicode.hpp"
+
+namespace vl {
+namespace {
+
+constexpr std::size_t kClientTextMaxCodePoints = 64;
+
+Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+Json client_view(const std::string& conn, const ConnectedClient& client) {
+    return Json{{"conn", conn},
+                {"connectedAt", client.connectedAt},
+                {"ip", std::string(conn_ip(conn))},
+                {"name", optional_text(client.name)},
+                {"platform", optional_text(client.platform)},
+                {"standby", client.standby}};
+}
+
+bool differs(const std::optional<std::string>& update, const std::optional<std::string>& stored) {
+    return update && update != stored;
+}
+
+}  // namespace
+
+std::optional<std::string> clean_client_text(std::optional<std::string_view> text) {
+    if (!text) return std::nullopt;
+    std::string_view trimmed = trim(*text);
+    if (trimmed.empty()) return std::nullopt;
+    return std::string(take_code_points(trimmed, kClientTextMaxCodePoints));
+}
+
+std::string_view conn_ip(std::string_view conn) { return conn.substr(0, conn.find(':')); }
+
+ClientGuard::ClientGuard(ClientRegistry& registry, std::string conn, std::uint64_t registration,
+                         std::shared_ptr<KickSignal> kick)
+    : registry_(&registry), conn_(std::move(conn)), registration_(registration), kick_(std::move(kick)) {}
+
+ClientGuard::ClientGuard(ClientGuard&& other) noexcept
+    : registry_(std::exchange(other.registry_, nullptr)),
+      conn_(std::move(other.conn_)),
+      registration_(other.registration_),
+      kick_(std::move(other.kick_)) {}
+
+ClientGuard::~ClientGuard() { release(); }
+
+void ClientGuard::release() {
+    if (auto* registry = std::exchange(registry_, nullptr)) registry->unregister_client(conn_, registration_);
+}
+
+ClientGuard ClientRegistry::register_client(std::string conn, std::uint64_t connected_at_ms) {
+    auto kick = std::make_shared<KickSignal>();
+    std::uint64_t registration;
+    {
+        std::lock_guard guard(clients_lock_);
+        registration = next_registration_++;
+        ConnectedClient client;
+        client.kick = kick;
+        client.connectedAt = connected_at_ms;
+        client.registration = registration;
+        CLIENTS.insert_or_assign(conn, std::move(client));
+    }
+    emit_clients_changed();
+    announce_count(++ACTIVE_CONNECTIONS);
+    return ClientGuard(*this, std::move(conn), registration, std::move(kick));
+}
+
+void ClientRegistry::unregister_client(const std::string& conn, std::uint64_t registration) {
+    bool own_entry;
+    {
+        std::lock_guard guard(clients_lock_);
+        auto entry = CLIENTS.find(conn);
+        own_entry = entry == CLIENTS.end() || entry->second.registration == registration;
+    }
+    // A newer connection from the same address keeps its entry and its report.
+    if (own_entry) set_client_audio_outputs(conn, std::nullopt);
+    {
+        std::lock_guard guard(clients_lock_);
+        auto entry = CLIENTS.find(conn);
+        if (entry != CLIENTS.end() && entry->second.registration == registration) CLIENTS.erase(entry);
+    }
+    emit_clients_changed();
+    announce_count(--ACTIVE_CONNECTIONS);
+}
+
+void ClientRegistry::announce_count(std::uint64_t count) { events_.send("client-count-changed", Json{{"count", count}}); }
+
+Json ClientRegistry::clients_snapshot() {
+    Json views = Json::array();
+    std::lock_guard guard(clients_lock_);
+    std::vector<const std::pair<const std::string, ConnectedClient>*> entries;
+    entries.reserve(CLIENTS.size());
+    for (const auto& entry : CLIENTS) entries.push_back(&entry);
+    // The map is in conn order already, so a stable sort leaves ties in it.
+    std::ranges::stable_sort(entries, {}, [](const auto* entry) { return entry->second.connectedAt; });
+    for (const auto* entry : entries) views.push_back(client_view(entry->first, entry->second));
+    return views;
+}
+
+void ClientRegistry::emit_clients_changed() {
+    events_.send("clients-changed", clients_snapshot());
+    events_.tray_changed();
+}
+
+void ClientRegistry::update_client_info(const std::string& conn, std::optional<std::string_view> name,
+                                        std::optional<std::string_view> platform, bool standby) {
+    auto clean_name = clean_client_text(name);
+    auto clean_platform = clean_client_text(platform);
+    {
+        std::lock_guard guard(clients_lock_);
+        auto entry = CLIENTS.find(conn);
+        if (entry == CLIENTS.end()) return;
+        ConnectedClient& client = entry->second;
+        bool changed = differs(clean_name, client.name) || differs(clean_platform, client.platform) ||
+                       standby != client.standby;
+        if (!changed) return;
+        if (clean_name) client.name = std::move(clean_name);
+        if (clean_platform) client.platform = std::move(clean_platform);
+        client.standby = standby;
+    }
+    emit_clients_changed();
+}
+
+void ClientRegistry::set_client_audio_outputs(const std::string& conn, std::optional<Json> payload) {
+    {
+        std::lock_guard guard(audio_outputs_lock_);
+        if (payload) {
+            CLIENT_AUDIO_OUTPUTS.insert_or_assign(conn, std::move(*payload));
+        } else if (CLIENT_AUDIO_OUTPUTS.erase(conn) == 0) {
+            return;
+        }
+    }
+    events_.send("audio-outputs-changed", audio_outputs_snapshot());
+}
+
+Json ClientRegistry::audio_outputs_snapshot() {
+    Json payloads = Json::array();
+    std::lock_guard guard(audio_outputs_lock_);
+    for (const auto& [conn, payload] : CLIENT_AUDIO_OUTPUTS) payloads.push_back(payload);
+    return payloads;
+}
+
+bool ClientRegistry::disconnect_client_by_id(const std::string& conn) {
+    std::shared_ptr<KickSignal> kick;
+    {
+        std::lock_guard guard(clients_lock_);
+        auto entry = CLIENTS.find(conn);
+        if (entry == CLIENTS.end()) return false;
+        kick = entry->second.kick;
+    }
+    kick->signal();
+    return true;
+}
+
+std::optional<std::string> ClientRegistry::client_name(const std::string& conn) {
+    std::lock_guard guard(clients_lock_);
+    auto entry = CLIENTS.find(conn);
+    if (entry == CLIENTS.end()) return std::nullopt;
+    return entry->second.name;
+}
+
+}  // namespace vl

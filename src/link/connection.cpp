@@ -1,0 +1,137 @@
+#include "link/connection.hpp"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "core/app.hpp"
+#include "link/blob_socket.hpp"
+#include "link/link_state.hpp"
+#include "link/origin_rule.hpp"
+#include "link/pad_session.hpp"
+#include "link/sniff.hpp"
+#include "link/ws_net.hpp"
+#include "util/clock.hpp"
+#include "util/error_text.hpp"
+#include "util/log.hpp"
+
+namespace vl {
+namespace {
+
+using namespace asio::experimental::awaitable_operators;
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+// Waits until the socket has something to read (data, or the peer's end)
+// or the deadline passes; false on the deadline or an error.
+asio::awaitable<bool> readable_before(tcp::socket& socket, std::chrono::steady_clock::time_point deadline) {
+    asio::steady_timer timer(socket.get_executor(), deadline);
+    auto first = co_await (socket.async_wait(tcp::socket::wait_read, use_tuple) || timer.async_wait(use_tuple));
+    if (first.index() != 0) co_return false;
+    auto [ec] = std::get<0>(first);
+    co_return !ec;
+}
+
+// Looks at up to ten first bytes without consuming them, for at most the
+// sniff window: a beginning of a blob request is looked at again every few
+// milliseconds until it is complete or the window has passed.
+asio::awaitable<SniffVerdict> sniff_first_bytes(tcp::socket& socket) {
+    auto deadline = std::chrono::steady_clock::now() + kSniffWindow;
+    asio::steady_timer pause(socket.get_executor());
+    std::array<char, kSniffLength> bytes{};
+    for (;;) {
+        if (!co_await readable_before(socket, deadline)) co_return SniffVerdict::pad;
+        boost::system::error_code ec;
+        std::size_t count = socket.receive(asio::buffer(bytes), tcp::socket::message_peek, ec);
+        if (ec) co_return SniffVerdict::pad;
+        SniffVerdict verdict = classify_first_bytes(std::string_view(bytes.data(), count));
+        if (verdict != SniffVerdict::undecided) co_return verdict;
+        if (std::chrono::steady_clock::now() >= deadline) co_return SniffVerdict::pad;
+        pause.expires_after(kSniffRetryPause);
+        co_await pause.async_wait(use_tuple);
+    }
+}
+
+asio::awaitable<void> hand_to_blob_handler(App& app, tcp::socket socket) {
+    if (const BlobHandler& handler = app.link->blob_handler) {
+        co_await handler(app, BlobSocket{std::move(socket)});
+        co_return;
+    }
+    boost::system::error_code ignored;
+    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+}
+
+std::optional<std::string_view> header(const http::request<http::empty_body>& request, http::field field) {
+    auto found = request.find(field);
+    if (found == request.end()) return std::nullopt;
+    return std::string_view(found->value().data(), found->value().size());
+}
+
+asio::awaitable<void> refuse_forbidden(WsStream& ws, const http::request<http::empty_body>& request) {
+    http::response<http::string_body> response{http::status::forbidden, request.version()};
+    response.set(http::field::content_type, "text/plain");
+    response.keep_alive(false);
+    response.body() = "Forbidden";
+    response.prepare_payload();
+    co_await http::async_write(ws.next_layer(), response, use_tuple);
+    boost::system::error_code ignored;
+    beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_send, ignored);
+}
+
+// The server side of the opening handshake, any path, no subprotocol and no
+// extension, with no time limit. A browser page from elsewhere is refused
+// with 403 before the upgrade.
+asio::awaitable<std::expected<void, std::string>> accept_handshake(WsStream& ws, std::string_view pc_name) {
+    beast::flat_buffer buffer;
+    http::request_parser<http::empty_body> parser;
+    if (auto [ec, size] = co_await http::async_read(ws.next_layer(), buffer, parser, use_tuple); ec) {
+        co_return std::unexpected(io_error_text(ec));
+    }
+    http::request<http::empty_body> request = parser.release();
+    auto origin = header(request, http::field::origin);
+    if (!handshake_origin_allowed(origin, header(request, http::field::host), pc_name)) {
+        co_await refuse_forbidden(ws, request);
+        co_return std::unexpected("Origin not allowed: " + std::string(*origin));
+    }
+    if (auto [ec] = co_await ws.async_accept(request, use_tuple); ec) co_return std::unexpected(io_error_text(ec));
+    co_return std::expected<void, std::string>{};
+}
+
+std::uint64_t registration_time(const App& app) {
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(0, app.clock.unix_millis()));
+}
+
+std::string peer_text(const tcp::endpoint& peer) { return peer.address().to_string() + ":" + std::to_string(peer.port()); }
+
+}  // namespace
+
+asio::awaitable<void> handle_connection(tcp::socket socket, tcp::endpoint peer, BroadcastSender hub, App& app) {
+    if (co_await sniff_first_bytes(socket) == SniffVerdict::blob) {
+        co_await hand_to_blob_handler(app, std::move(socket));
+        co_return;
+    }
+    LinkState& link = *app.link;
+    std::string conn = peer_text(peer);
+    ClientGuard guard = link.clients.register_client(conn, registration_time(app));
+    WsStream ws(std::move(socket));
+    auto accepted = co_await accept_handshake(ws, link.pc_host_name());
+    if (!accepted) {
+        boost::system::error_code ignored;
+        beast::get_lowest_layer(ws).socket().close(ignored);
+        guard.release();
+        log_line("warn", "ws", "connection " + conn + " failed: " + accepted.error());
+        co_return;
+    }
+    log_line("info", "ws", "client connected: " + conn);
+    co_await serve_pad(app, std::move(ws), std::move(guard), peer, hub);
+}
+
+}  // namespace vl

@@ -1,0 +1,21 @@
+// The connection task: serves one TCP connection accepted on the WebSocket
+// port from its first byte to its end. A blob transfer (told apart by its
+// first bytes, which stay unread) goes to the blob handler; every other
+// connection is a pad, which is registered, greeted with "hello" and the
+// layout, and then served: broadcasts, the disconnect signal, replies for
+// this pad alone and the pad's own messages.
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include "link/broadcast_channel.hpp"
+
+namespace vl {
+
+struct App;
+
+boost::asio::awaitable<void> handle_connection(boost::asio::ip::tcp::socket socket,
+                                               boost::asio::ip::tcp::endpoint peer, BroadcastSender hub, App& app);
+
+}  // namespace vl

@@ -1,0 +1,64 @@
+// The sources that a connection's writer takes its texts from, besides the
+// hub: the disconnect signal and the queues of texts meant for this pad
+// alone. Each one calls the connection's waker when it has something; the
+// writer then takes it without waiting. Safe from any thread.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "link/broadcast_channel.hpp"
+
+namespace vl {
+
+// A wake-up signal that holds at most one pending signal: a signal given
+// while nobody is looking is kept until it is taken.
+class KickSignal {
+public:
+    void signal();
+    // Whether a signal was pending; clears it.
+    bool take();
+    // The waker to call on every signal (and at once when one is pending).
+    void set_waker(Waker waker);
+
+private:
+    std::mutex lock_;
+    bool pending_ = false;
+    Waker waker_;
+};
+
+// An unbounded queue of encoded texts. Once closed it takes nothing more and
+// lets its waker go, so that senders kept elsewhere hold no connection alive.
+class TextQueue {
+public:
+    explicit TextQueue(Waker waker) : waker_(std::move(waker)) {}
+
+    // False once the queue is closed.
+    bool push(std::string text);
+    std::optional<std::string> pop();
+    void close();
+
+private:
+    std::mutex lock_;
+    std::deque<std::string> texts_;
+    bool closed_ = false;
+    Waker waker_;
+};
+
+// The `ConnectionOutbox`'s sending side: clip handlers reply to their own pad
+// through a clone of it. Sending after the connection ended is refused.
+class OutboxSender {
+public:
+    OutboxSender() = default;
+    explicit OutboxSender(std::shared_ptr<TextQueue> queue) : queue_(std::move(queue)) {}
+
+    bool send(std::string text) const { return queue_ && queue_->push(std::move(text)); }
+
+private:
+    std::shared_ptr<TextQueue> queue_;
+};
+
+}  // namespace vl

@@ -1,0 +1,45 @@
+// WS_HUB: the broadcast hub through which any part of the program sends one
+// message to every connected pad. Its slot holds a sender of the broadcast
+// channel once the WebSocket server listens; until then broadcasts reach
+// nobody. Broadcasts leave one at a time, in the order their callers got
+// the hub (a strand serves as its asynchronous lock); a caller never waits
+// for a pad.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/strand.hpp>
+
+#include "link/broadcast_channel.hpp"
+#include "util/json.hpp"
+
+namespace vl {
+
+// Messages kept for the slowest pad before it starts losing them.
+inline constexpr std::size_t kHubCapacity = 256;
+
+class WsHub {
+public:
+    explicit WsHub(boost::asio::any_io_executor executor) : strand_(boost::asio::make_strand(executor)) {}
+
+    // Stores the sender, replacing one that is there.
+    boost::asio::awaitable<void> install_sender(BroadcastSender sender);
+
+    // Encodes {type, payload} once and queues it for every subscribed pad;
+    // without a sender or a subscriber the message is lost, silently.
+    boost::asio::awaitable<void> broadcast_message(std::string type, Json payload);
+    // "toast" with {"error", "kind"} (some senders add "buttonId").
+    boost::asio::awaitable<void> broadcast_toast(Json payload);
+    // "sync_layout" with the whole layout document.
+    boost::asio::awaitable<void> broadcast_sync_layout(Json layout);
+
+private:
+    boost::asio::strand<boost::asio::any_io_executor> strand_;
+    std::optional<BroadcastSender> sender_;  // touched only on strand_
+};
+
+}  // namespace vl

@@ -1,0 +1,50 @@
+// The device link's process-wide state, one per App (`app.link`): the
+// broadcast hub, the client registry, the server status, the PC's name as
+// pads see it, and the entry points the top floor installs. The hooks
+// (events, dispatcher, blob handler) are set before the server starts and
+// not changed afterwards.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include "link/client_registry.hpp"
+#include "link/hub.hpp"
+#include "link/link_events.hpp"
+#include "link/pad_context.hpp"
+#include "link/server_status.hpp"
+
+namespace vl {
+
+class LinkState {
+public:
+    explicit LinkState(boost::asio::any_io_executor executor, LinkEvents events = {})
+        : events(std::move(events)), clients(this->events), WS_HUB(std::move(executor)) {}
+    LinkState(const LinkState&) = delete;
+    LinkState& operator=(const LinkState&) = delete;
+
+    LinkEvents events;
+    ClientRegistry clients;
+    WsHub WS_HUB;
+    WsServerStatusCell server_status;
+
+    // Every valid pad message goes here; while none is installed, valid
+    // messages are ignored like messages of an unknown type.
+    PadDispatcher dispatcher;
+    // Blob transfers go here; while none is installed, a blob connection is closed.
+    BlobHandler blob_handler;
+
+    WsServerStatus ws_server_status() const { return server_status.ws_server_status(); }
+
+    // Read once, at the first greeting, and kept for the life of the process.
+    const std::string& pc_host_name();
+
+private:
+    std::once_flag host_name_once_;
+    std::string host_name_;
+};
+
+}  // namespace vl

@@ -1,0 +1,289 @@
+#include "link/pad_session.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <random>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "core/app.hpp"
+#include "core/layout_file.hpp"
+#include "link/envelope.hpp"
+#include "link/hello.hpp"
+#include "link/link_state.hpp"
+#include "platform/runtime.hpp"
+#include "util/error_text.hpp"
+#include "util/log.hpp"
+
+namespace vl {
+namespace {
+
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+inline constexpr std::size_t kMaxMessageBytes = 64u << 20;
+// A read buffer grown past this by a large message is given back afterwards.
+inline constexpr std::size_t kKeptReadBufferBytes = 64u << 10;
+// How long a closing handshake may take before the connection is dropped.
+inline constexpr std::chrono::seconds kCloseTimeout{5};
+// Every encoded "sync_layout" contains this; a pad in standby gets nothing else from the hub.
+inline constexpr std::string_view kSyncLayoutMarker = R"("type":"sync_layout")";
+
+// The connection's wake-up: raised from any thread by the hub, the kick,
+// the outbox and the direct replies; the writer waits on it when nothing is
+// ready. A timer that never expires serves as the signal, cancelled on the
+// connection's strand.
+class Wakeup : public std::enable_shared_from_this<Wakeup> {
+public:
+    explicit Wakeup(const asio::any_io_executor& strand) : strand_(strand), timer_(strand) {}
+
+    void raise() {
+        if (!pending_.exchange(true)) asio::post(strand_, [self = shared_from_this()] { self->timer_.cancel(); });
+    }
+    // Called by the writer before it looks at its sources.
+    void clear() { pending_.store(false); }
+    // Returns at once when raised since the last clear.
+    asio::awaitable<void> wait() {
+        if (pending_.load()) co_return;
+        timer_.expires_at(asio::steady_timer::time_point::max());
+        co_await timer_.async_wait(use_tuple);
+    }
+    Waker waker() {
+        return [weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->raise();
+        };
+    }
+
+private:
+    asio::any_io_executor strand_;
+    asio::steady_timer timer_;
+    std::atomic<bool> pending_{false};
+};
+
+void configure_open_stream(WsStream& ws) {
+    ws.read_message_max(kMaxMessageBytes);
+    ws.auto_fragment(false);
+    websocket::stream_base::timeout timeouts{};
+    timeouts.handshake_timeout = kCloseTimeout;  // after the opening handshake, this bounds the close
+    timeouts.idle_timeout = websocket::stream_base::none();
+    timeouts.keep_alive_pings = false;
+    ws.set_option(timeouts);
+}
+
+bool is_end_of_input(const boost::system::error_code& ec) {
+    return ec == websocket::error::closed || ec == asio::error::eof;
+}
+
+class PadSession : public std::enable_shared_from_this<PadSession> {
+public:
+    PadSession(App& app, WsStream ws, ClientGuard guard, const tcp::endpoint& peer, const BroadcastSender& hub)
+        : app_(app),
+          link_(*app.link),
+          ws_(std::move(ws)),
+          guard_(std::move(guard)),
+          wake_(std::make_shared<Wakeup>(ws_.get_executor())),
+          hub_(hub.subscribe(wake_->waker())),
+          outbox_(std::make_shared<TextQueue>(wake_->waker())),
+          direct_(std::make_shared<TextQueue>(wake_->waker())),
+          context_(app, guard_.conn(), peer.address().to_string(), peer.port(), OutboxSender(outbox_), direct_),
+          random_(std::random_device{}()) {
+        guard_.kick()->set_waker(wake_->waker());
+        configure_open_stream(ws_);
+    }
+
+    asio::awaitable<void> run() {
+        co_await greet();
+        asio::co_spawn(ws_.get_executor(), [self = shared_from_this()] { return self->read_frames(); },
+                       asio::detached);
+        co_await write_until_done();
+        co_await wait_for_reader();
+        finish();
+    }
+
+private:
+    enum class Source { hub, kick, outbox, direct };
+
+    const std::string& addr() const { return guard_.conn(); }
+
+    asio::awaitable<bool> write_text(std::string_view text) {
+        ws_.text(true);
+        auto [ec, size] = co_await ws_.async_write(asio::buffer(text.data(), text.size()), use_tuple);
+        co_return !ec;
+    }
+
+    // The layout as stored now; a failed write shows on the next one.
+    asio::awaitable<void> send_sync_layout() {
+        Json layout = co_await run_blocking(app_.runtime.blocking_pool(),
+                                            [&app = app_] { return load_layout_or_default(app.config_dir()); });
+        co_await write_text(encode_ws_message("sync_layout", layout));
+    }
+
+    asio::awaitable<void> greet() {
+        co_await write_text(encode_ws_message("hello", hello_payload(link_.pc_host_name())));
+        co_await send_sync_layout();
+    }
+
+    asio::awaitable<void> write_until_done() {
+        while (running_) {
+            wake_->clear();
+            if (co_await take_one()) continue;
+            if (reader_done_) break;
+            co_await wake_->wait();
+        }
+        stopping_ = true;
+    }
+
+    // Handles one ready source, chosen at random among the ready ones so
+    // that none starves the others; false when none is ready.
+    asio::awaitable<bool> take_one() {
+        std::array<Source, 4> order{Source::hub, Source::kick, Source::outbox, Source::direct};
+        std::ranges::shuffle(order, random_);
+        for (Source source : order) {
+            bool taken = false;
+            switch (source) {
+                case Source::hub: taken = co_await take_broadcast(); break;
+                case Source::kick: taken = co_await take_kick(); break;
+                case Source::outbox: taken = co_await take_queued(*outbox_); break;
+                case Source::direct: taken = co_await take_queued(*direct_); break;
+            }
+            if (taken) co_return true;
+        }
+        co_return false;
+    }
+
+    asio::awaitable<bool> take_broadcast() {
+        BroadcastReceive received = hub_->try_receive();
+        switch (received.kind) {
+            case BroadcastReceive::Kind::empty:
+                co_return false;
+            case BroadcastReceive::Kind::message:
+                if (context_.standby() && received.text->find(kSyncLayoutMarker) == std::string::npos) co_return true;
+                if (!co_await write_text(*received.text)) running_ = false;
+                co_return true;
+            case BroadcastReceive::Kind::lagged:
+                log_line("warn", "ws",
+                         "client " + addr() + " lagged by " + std::to_string(received.lost) +
+                             " messages, resyncing layout");
+                co_await send_sync_layout();
+                co_return true;
+            case BroadcastReceive::Kind::closed:
+                running_ = false;
+                co_return true;
+        }
+        co_return false;
+    }
+
+    asio::awaitable<bool> take_kick() {
+        if (!guard_.kick()->take()) co_return false;
+        log_line("info", "ws", "client " + addr() + " disconnected from dashboard");
+        stopping_ = true;
+        co_await write_text(encode_ws_message("kicked"));
+        co_await ws_.async_close(websocket::close_reason{}, use_tuple);
+        running_ = false;
+        co_return true;
+    }
+
+    asio::awaitable<bool> take_queued(TextQueue& queue) {
+        auto text = queue.pop();
+        if (!text) co_return false;
+        if (!co_await write_text(*text)) running_ = false;
+        co_return true;
+    }
+
+    asio::awaitable<void> read_frames() {
+        beast::flat_buffer buffer;
+        try {
+            for (;;) {
+                auto [ec, size] = co_await ws_.async_read(buffer, use_tuple);
+                if (ec) {
+                    note_read_end(ec);
+                    break;
+                }
+                if (ws_.got_text()) co_await dispatch(buffer);
+                buffer.consume(buffer.size());
+                if (buffer.capacity() > kKeptReadBufferBytes) buffer.shrink_to_fit();
+            }
+        } catch (const std::exception& e) {
+            if (!stopping_) log_line("warn", "ws", "client " + addr() + " error: " + e.what());
+        }
+        reader_done_ = true;
+        // A write waiting on a peer that is gone must not hold the connection open.
+        beast::get_lowest_layer(ws_).cancel();
+        wake_->raise();
+    }
+
+    // Invalid envelopes are ignored without a reply and without a log line.
+    asio::awaitable<void> dispatch(const beast::flat_buffer& buffer) {
+        auto bytes = buffer.data();
+        auto message = read_ws_message(std::string_view(static_cast<const char*>(bytes.data()), bytes.size()));
+        if (!message || !link_.dispatcher) co_return;
+        co_await link_.dispatcher(context_, std::move(*message));
+    }
+
+    void note_read_end(const boost::system::error_code& ec) {
+        if (stopping_) return;
+        if (is_end_of_input(ec)) {
+            log_line("info", "ws", "client closed: " + addr());
+        } else {
+            log_line("warn", "ws", "client " + addr() + " error: " + io_error_text(ec));
+        }
+    }
+
+    asio::awaitable<void> wait_for_reader() {
+        if (!reader_done_) close_socket();
+        while (!reader_done_) {
+            wake_->clear();
+            if (!reader_done_) co_await wake_->wait();
+        }
+    }
+
+    // Leaves the hub, closes the queues and the connection, then unregisters.
+    void finish() {
+        guard_.kick()->set_waker(nullptr);
+        hub_.reset();
+        outbox_->close();
+        direct_->close();
+        close_socket();
+        guard_.release();
+    }
+
+    // Ends the TCP connection; a read or write under way fails at once.
+    void close_socket() {
+        boost::system::error_code ignored;
+        auto& socket = beast::get_lowest_layer(ws_).socket();
+        socket.shutdown(tcp::socket::shutdown_both, ignored);
+        socket.close(ignored);
+    }
+
+    App& app_;
+    LinkState& link_;
+    WsStream ws_;
+    ClientGuard guard_;
+    std::shared_ptr<Wakeup> wake_;
+    std::optional<BroadcastReceiver> hub_;
+    std::shared_ptr<TextQueue> outbox_;
+    std::shared_ptr<TextQueue> direct_;
+    PadContext context_;
+    std::minstd_rand random_;
+    // Touched only on the connection's strand.
+    bool running_ = true;
+    bool reader_done_ = false;
+    bool stopping_ = false;  // the writer ended the connection: the reader's end is no news
+};
+
+}  // namespace
+
+asio::awaitable<void> serve_pad(App& app, WsStream ws, ClientGuard guard, tcp::endpoint peer,
+                                const BroadcastSender& hub) {
+    auto session = std::make_shared<PadSession>(app, std::move(ws), std::move(guard), peer, hub);
+    co_await session->run();
+}
+
+}  // namespace vl

@@ -1,0 +1,315 @@
+#include "platform/shell/headless_shell.hpp"
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "context/app_context.hpp"
+#include "platform/runtime.hpp"
+#include "platform/shell/dashboard_server.hpp"
+#include "util/error_text.hpp"
+#include "util/log.hpp"
+#include "util/random.hpp"
+
+namespace vl {
+namespace {
+
+constexpr std::size_t kTokenBytes = 32;
+
+std::optional<std::uint16_t> parse_port(std::string_view text) {
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || value > 65535) return std::nullopt;
+    return static_cast<std::uint16_t>(value);
+}
+
+bool is_token(std::string_view text) {
+    return text.size() == kTokenBytes * 2 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+Json window_state_json(const WindowState& s) {
+    return {{"label", s.label},         {"visible", s.visible},     {"minimized", s.minimized},
+            {"focused", s.focused},     {"title", s.title},         {"width", s.width},
+            {"height", s.height},       {"minWidth", s.min_width},  {"minHeight", s.min_height},
+            {"zoom", s.zoom}};
+}
+
+// Every descriptor is closed on exec, whatever opened it, so that the
+// restarted program can take its ports and its lock again.
+void mark_all_descriptors_close_on_exec() {
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (dir == nullptr) return;
+    int own = ::dirfd(dir);
+    while (dirent* entry = ::readdir(dir)) {
+        int fd = std::atoi(entry->d_name);
+        if (fd > 2 && fd != own) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    ::closedir(dir);
+}
+
+std::optional<std::uint32_t> size_arg(const Json& args, const char* key) {
+    auto it = args.find(key);
+    if (it == args.end() || !it->is_number_unsigned() || it->get<std::uint64_t>() > 100000) return std::nullopt;
+    return it->get<std::uint32_t>();
+}
+
+}  // namespace
+
+std::expected<HeadlessOptions, std::string> headless_options_from_env() {
+    HeadlessOptions options;
+    if (const char* port = std::getenv("VELMORA_DASHBOARD_PORT")) {
+        auto parsed = parse_port(port);
+        if (!parsed) return std::unexpected(std::string("VELMORA_DASHBOARD_PORT must be a port number (0 to 65535)"));
+        options.dashboard_port = *parsed;
+    }
+    if (const char* token = std::getenv("VELMORA_DASHBOARD_TOKEN")) {
+        if (!is_token(token)) {
+            return std::unexpected(std::string("VELMORA_DASHBOARD_TOKEN must be 64 lower-case hex characters"));
+        }
+        options.token = token;
+        ::unsetenv("VELMORA_DASHBOARD_TOKEN");
+    } else {
+        auto fresh = random_hex(kTokenBytes);
+        if (!fresh) return std::unexpected("no random bytes for the dashboard secret: " + fresh.error());
+        options.token = *fresh;
+    }
+    const char* hooks = std::getenv("VELMORA_TEST_HOOKS");
+    options.test_hooks = hooks != nullptr && std::string_view(hooks) == "1";
+    return options;
+}
+
+HeadlessShell::HeadlessShell(Runtime& runtime, std::string identifier, HeadlessOptions options)
+    : runtime_(runtime), identifier_(std::move(identifier)), options_(std::move(options)) {}
+
+HeadlessShell::~HeadlessShell() = default;
+
+void HeadlessShell::post_to_main(std::function<void()> job) { loop_.post(std::move(job)); }
+
+bool HeadlessShell::on_main_thread() const { return loop_.on_main_thread(); }
+
+std::expected<int, std::string> HeadlessShell::run_event_loop(const AppContext& context, SetupHook setup) {
+    context_ = &context;
+    main_window_ = std::make_unique<HeadlessWindow>(context.window);
+
+    DashboardHandlers handlers;
+    handlers.command = [this](std::string name, Json args, IpcDone done) {
+        handle_command(std::move(name), std::move(args), std::move(done));
+    };
+    handlers.service = [this](std::string name, Json args, IpcDone done) {
+        handle_service(std::move(name), std::move(args), std::move(done));
+    };
+    handlers.test = [this](std::string name, Json args, IpcDone done) {
+        handle_test(std::move(name), std::move(args), std::move(done));
+    };
+    handlers.asset = [](std::string_view) -> std::optional<DashboardAsset> { return std::nullopt; };
+    // The page's IPC and assets come from its own origin.
+    handlers.page_policy = [](std::string_view origin, const std::vector<std::string>& script_hashes) {
+        return content_security_policy(origin, origin, script_hashes);
+    };
+    DashboardServerOptions server_options{options_.dashboard_port, options_.token, options_.test_hooks};
+    auto server = DashboardServer::start(runtime_.io(), server_options, std::move(handlers));
+    if (!server) return std::unexpected(server.error());
+    server_ = std::move(*server);
+
+    if (auto written = write_dashboard_session_file(options_.runtime_dir, server_->port(), options_.token); !written) {
+        log_line("warn", "app", "dashboard session file not written: " + written.error());
+    }
+    log_line("info", "app",
+             "dashboard on " + server_->origin() + "/ (sign-in link in " +
+                 (options_.runtime_dir / "dashboard.json").string() + ")");
+
+    std::expected<void, std::string> setup_result;
+    loop_.post([&] {
+        setup_result = setup();
+        if (!setup_result) loop_.quit(1);
+    });
+    int code = loop_.run();
+    if (!setup_result) return std::unexpected(setup_result.error());
+    return code;
+}
+
+void HeadlessShell::exit(int code) { loop_.quit(code); }
+
+void HeadlessShell::restart() {
+    // The dashboard keeps working across the restart: same port, same secret.
+    ::setenv("VELMORA_DASHBOARD_TOKEN", options_.token.c_str(), 1);
+    if (server_) ::setenv("VELMORA_DASHBOARD_PORT", std::to_string(server_->port()).c_str(), 1);
+    mark_all_descriptors_close_on_exec();
+    std::vector<char*> argv;
+    for (auto& arg : options_.args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ::execv(options_.program.c_str(), argv.data());
+    log_line("error", "app", "restart failed: " + os_error_text(errno));
+    ::unsetenv("VELMORA_DASHBOARD_TOKEN");
+}
+
+Window* HeadlessShell::window(std::string_view label) {
+    if (main_window_ && label == main_window_->label()) return main_window_.get();
+    return nullptr;
+}
+
+void HeadlessShell::set_window_event_hook(WindowEventHook hook) { window_hook_ = std::move(hook); }
+
+void HeadlessShell::emit(std::string event, Json payload) {
+    if (server_) server_->emit(std::move(event), std::move(payload));
+}
+
+void HeadlessShell::set_ipc_handler(IpcHandler handler) {
+    std::lock_guard guard(handlers_lock_);
+    ipc_handler_ = std::move(handler);
+}
+
+void HeadlessShell::register_service(std::string service, IpcHandler handler) {
+    std::lock_guard guard(handlers_lock_);
+    services_[std::move(service)] = std::move(handler);
+}
+
+IpcHandler HeadlessShell::dialog_service() {
+    return [this](std::string operation, Json, IpcDone done) {
+        std::optional<Json> answer = next_dialog_answer();
+        if (operation == "open" || operation == "save") {
+            done(IpcOutcome::ok(answer.value_or(Json(nullptr))));
+        } else if (operation == "ask" || operation == "message") {
+            done(IpcOutcome::ok(answer.has_value() && answer->is_boolean() ? *answer : Json(false)));
+        } else {
+            done(IpcOutcome::err("dialog." + operation + " is not available"));
+        }
+    };
+}
+
+std::optional<Json> HeadlessShell::next_dialog_answer() {
+    std::lock_guard guard(dialogs_lock_);
+    if (dialog_answers_.empty()) return std::nullopt;
+    Json answer = std::move(dialog_answers_.front());
+    dialog_answers_.pop_front();
+    return answer;
+}
+
+DirResult HeadlessShell::config_dir() const { return app_config_dir(identifier_); }
+DirResult HeadlessShell::data_dir() const { return app_data_dir(identifier_); }
+DirResult HeadlessShell::download_dir() const { return vl::download_dir(); }
+
+std::uint16_t HeadlessShell::dashboard_port() const { return server_ ? server_->port() : 0; }
+
+void HeadlessShell::handle_command(std::string name, Json args, IpcDone done) {
+    IpcHandler handler;
+    {
+        std::lock_guard guard(handlers_lock_);
+        handler = ipc_handler_;
+    }
+    if (!handler) {
+        done(IpcOutcome::not_found("unknown command: " + name));
+        return;
+    }
+    handler(std::move(name), std::move(args), std::move(done));
+}
+
+void HeadlessShell::handle_service(std::string name, Json args, IpcDone done) {
+    auto dot = name.find('.');
+    if (dot == std::string::npos || !context_->permissions.allows(kMainWindowLabel, name)) {
+        done(IpcOutcome::forbidden(name + " is not allowed"));
+        return;
+    }
+    std::string service = name.substr(0, dot), operation = name.substr(dot + 1);
+    IpcHandler handler;
+    {
+        std::lock_guard guard(handlers_lock_);
+        if (auto it = services_.find(service); it != services_.end()) handler = it->second;
+    }
+    if (handler) {
+        handler(std::move(operation), std::move(args), std::move(done));
+        return;
+    }
+    // The shell's own services touch the window: on the main thread.
+    post_to_main([this, service, operation, args = std::move(args), done = std::move(done)] {
+        auto outcome = builtin_service(service, operation, args);
+        done(outcome ? std::move(*outcome) : IpcOutcome::err(service + "." + operation + " is not available"));
+    });
+}
+
+std::optional<IpcOutcome> HeadlessShell::builtin_service(std::string_view service, std::string_view operation,
+                                                         const Json& args) {
+    if (service == "app") {
+        if (operation == "name") return IpcOutcome::ok(context_->product_name);
+        if (operation == "version") return IpcOutcome::ok(context_->version);
+        if (operation == "identifier") return IpcOutcome::ok(context_->identifier);
+        return std::nullopt;
+    }
+    Window* main = window(kMainWindowLabel);
+    if (main == nullptr) return IpcOutcome::err("window not found: main");
+    WindowState s = main->state();
+    if (service == "webview" && operation == "setZoom") {
+        auto it = args.find("value");
+        if (it == args.end() || !it->is_number() || !main->set_zoom(it->get<double>())) {
+            return IpcOutcome::err("webview.setZoom needs a positive number \"value\"");
+        }
+        return IpcOutcome::ok(nullptr);
+    }
+    if (service != "window") return std::nullopt;
+    if (operation == "setSize" || operation == "setMinSize") {
+        auto width = size_arg(args, "width"), height = size_arg(args, "height");
+        if (!width || !height) return IpcOutcome::err("window." + std::string(operation) + " needs \"width\" and \"height\"");
+        if (operation == "setSize") main->set_size(*width, *height);
+        else main->set_min_size(*width, *height);
+        return IpcOutcome::ok(nullptr);
+    }
+    if (operation == "innerSize" || operation == "outerSize") return IpcOutcome::ok({{"width", s.width}, {"height", s.height}});
+    if (operation == "scaleFactor") return IpcOutcome::ok(1.0);
+    if (operation == "currentMonitor" || operation == "primaryMonitor") {
+        return IpcOutcome::ok({{"name", "headless"},
+                               {"size", {{"width", 1920}, {"height", 1080}}},
+                               {"position", {{"x", 0}, {"y", 0}}},
+                               {"scaleFactor", 1.0}});
+    }
+    if (operation == "isVisible") return IpcOutcome::ok(s.visible);
+    if (operation == "isMinimized") return IpcOutcome::ok(s.minimized);
+    if (operation == "isFocused") return IpcOutcome::ok(s.focused);
+    if (operation == "title") return IpcOutcome::ok(s.title);
+    return std::nullopt;
+}
+
+void HeadlessShell::request_close(std::string label) {
+    Window* target = window(label);
+    if (target == nullptr) return;
+    WindowEvent event{WindowEvent::Kind::close_requested};
+    if (window_hook_) window_hook_(*target, event);
+    if (event.close_prevented) return;
+    // The window goes away; with no window left the application ends.
+    main_window_.reset();
+    loop_.quit(0);
+}
+
+void HeadlessShell::handle_test(std::string name, Json args, IpcDone done) {
+    if (name == "POST dialogs") {
+        auto answers = args.find("answers");
+        if (!args.is_object() || answers == args.end() || !answers->is_array()) {
+            done(IpcOutcome::err("dialogs needs an array \"answers\""));
+            return;
+        }
+        std::lock_guard guard(dialogs_lock_);
+        dialog_answers_.assign(answers->begin(), answers->end());
+        done(IpcOutcome::ok(nullptr));
+        return;
+    }
+    post_to_main([this, name = std::move(name), done = std::move(done)] {
+        if (name == "GET window") {
+            Window* main = window(kMainWindowLabel);
+            done(IpcOutcome::ok(main ? window_state_json(main->state()) : Json(nullptr)));
+        } else if (name == "POST window/close") {
+            request_close(std::string(kMainWindowLabel));
+            done(IpcOutcome::ok(nullptr));
+        } else if (name == "GET tray") {
+            done(IpcOutcome::ok(nullptr));
+        } else if (name == "POST tray/click") {
+            done(IpcOutcome::err("there is no tray"));
+        } else {
+            done(IpcOutcome::not_found("unknown test path: " + name));
+        }
+    });
+}
+
+}  // namespace vl

@@ -1,0 +1,85 @@
+// The headless desktop shell: no screen. The main window is a model, the
+// dashboard is served on loopback to a browser (dashboard_server.hpp), and
+// the test surface shows the window, tray and dialogs to tests.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/shell/headless_window.hpp"
+#include "platform/shell/main_loop.hpp"
+#include "platform/shell/shell.hpp"
+
+namespace vl {
+
+class DashboardServer;
+class Runtime;
+struct DashboardAsset;
+
+struct HeadlessOptions {
+    std::uint16_t dashboard_port = 18089;
+    std::string token;  // the dashboard secret, 64 hex characters
+    bool test_hooks = false;
+    std::filesystem::path runtime_dir;
+    std::filesystem::path program;
+    std::vector<std::string> args;  // program path first
+};
+
+// VELMORA_DASHBOARD_PORT, VELMORA_DASHBOARD_TOKEN (then removed from the
+// environment, so that no child inherits the secret) and VELMORA_TEST_HOOKS.
+std::expected<HeadlessOptions, std::string> headless_options_from_env();
+
+class HeadlessShell final : public Shell {
+public:
+    HeadlessShell(Runtime& runtime, std::string identifier, HeadlessOptions options);
+    ~HeadlessShell() override;
+
+    void post_to_main(std::function<void()> job) override;
+    bool on_main_thread() const override;
+    std::expected<int, std::string> run_event_loop(const AppContext& context, SetupHook setup) override;
+    void exit(int code) override;
+    void restart() override;
+
+    Window* window(std::string_view label) override;
+    void set_window_event_hook(WindowEventHook hook) override;
+    void emit(std::string event, Json payload) override;
+    void set_ipc_handler(IpcHandler handler) override;
+    void register_service(std::string service, IpcHandler handler) override;
+    IpcHandler dialog_service() override;
+
+    DirResult config_dir() const override;
+    DirResult data_dir() const override;
+    DirResult download_dir() const override;
+
+    std::uint16_t dashboard_port() const;
+
+private:
+    void handle_command(std::string name, Json args, IpcDone done);
+    void handle_service(std::string name, Json args, IpcDone done);
+    void handle_test(std::string name, Json args, IpcDone done);
+    std::optional<IpcOutcome> builtin_service(std::string_view service, std::string_view operation, const Json& args);
+    void request_close(std::string label);
+    std::optional<Json> next_dialog_answer();
+
+    Runtime& runtime_;
+    std::string identifier_;
+    HeadlessOptions options_;
+    const AppContext* context_ = nullptr;
+    MainLoop loop_;
+    std::unique_ptr<HeadlessWindow> main_window_;
+    WindowEventHook window_hook_;
+    std::mutex handlers_lock_;
+    IpcHandler ipc_handler_;
+    std::map<std::string, IpcHandler, std::less<>> services_;
+    std::mutex dialogs_lock_;
+    std::deque<Json> dialog_answers_;
+    std::unique_ptr<DashboardServer> server_;
+};
+
+}  // namespace vl
