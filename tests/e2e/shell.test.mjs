@@ -188,3 +188,16 @@ test('the autostart entry is enabled, reported and removed', async () => {
     assert.deepEqual((await c.svc('autostart.isEnabled')).body, { ok: false });
   });
 });
+
+test('a launch by another user cannot reach the running instance', { skip: process.getuid() !== 0 && 'needs root to switch users' }, async () => {
+  await withCompanion({ args: ['--hidden'] }, async (c, dirs) => {
+    const other = spawn('setpriv', ['--reuid=65534', '--regid=65534', '--clear-groups', BIN], {
+      env: companionEnv(dirs), stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    let stderr = '';
+    other.stderr.on('data', (d) => { stderr += d; });
+    const code = await new Promise((resolve) => other.on('exit', resolve));
+    assert.notEqual(code, 0, stderr);
+    assert.equal((await c.window()).visible, false);
+  });
+});

@@ -1,0 +1,111 @@
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+#include <gtest/gtest.h>
+
+#include "platform/event_bus.hpp"
+#include "platform/port_selection.hpp"
+#include "platform/runtime.hpp"
+#include "platform/shell/main_loop.hpp"
+
+namespace vl {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits in the blocking pool until a second task, which needs the runtime's
+// only worker, has run: that can happen only if the waiting task let go of it.
+asio::awaitable<bool> blocking_job_frees_the_worker(Runtime& runtime) {
+    std::promise<void> other_ran;
+    auto ran = other_ran.get_future();
+    asio::post(runtime.io(), [&] { other_ran.set_value(); });
+    bool released = co_await run_blocking(runtime.blocking_pool(), [&] { return ran.wait_for(5s) == std::future_status::ready; });
+    co_return released;
+}
+
+asio::awaitable<std::string> failing_blocking_job(Runtime& runtime) {
+    try {
+        co_await run_blocking(runtime.blocking_pool(), []() -> int { throw std::runtime_error("boom"); });
+    } catch (const std::runtime_error& e) {
+        co_return e.what();
+    }
+    co_return "no exception";
+}
+
+asio::awaitable<std::pair<std::thread::id, int>> on_loop(MainLoop& loop) {
+    std::thread::id ran_on;
+    int value = co_await await_on([&loop](auto job) {
+        auto shared = std::make_shared<decltype(job)>(std::move(job));
+        loop.post([shared] { (*shared)(); });
+    }, [&] { ran_on = std::this_thread::get_id(); return 42; });
+    co_return std::pair{ran_on, value};
+}
+
+TEST(Runtime, AwaitedBlockingWorkDoesNotHoldTheWorker) {
+    Runtime runtime(1, 1);
+    auto done = asio::co_spawn(runtime.io(), blocking_job_frees_the_worker(runtime), asio::use_future);
+    ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(done.get());
+}
+
+TEST(Runtime, ExceptionsOfBlockingWorkReachTheAwaiter) {
+    Runtime runtime(1, 1);
+    EXPECT_EQ(asio::co_spawn(runtime.io(), failing_blocking_job(runtime), asio::use_future).get(), "boom");
+}
+
+TEST(Runtime, AwaitOnRunsTheClosureOnTheMainLoopThread) {
+    Runtime runtime(1, 1);
+    MainLoop loop;
+    auto result = asio::co_spawn(runtime.io(), on_loop(loop), asio::use_future);
+    std::thread quitter([&] {
+        result.wait();
+        loop.quit(0);
+    });
+    EXPECT_EQ(loop.run(), 0);
+    quitter.join();
+    auto [ran_on, value] = result.get();
+    EXPECT_EQ(ran_on, std::this_thread::get_id());
+    EXPECT_EQ(value, 42);
+}
+
+TEST(MainLoop, RunsJobsInOrderUntilQuit) {
+    MainLoop loop;
+    std::vector<int> seen;
+    for (int i = 0; i < 3; ++i) loop.post([&, i] { seen.push_back(i); });
+    loop.post([&] { loop.quit(7); });
+    loop.post([&] { seen.push_back(99); });
+    EXPECT_EQ(loop.run(), 7);
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+}
+
+TEST(EventBus, DeliversByNameInOrderAndStopsAfterUnlisten) {
+    EventBus bus;
+    std::vector<std::string> got;
+    auto first = bus.listen("trigger-macro", [&](const Json& p) { got.push_back("a" + p.dump()); });
+    bus.listen("trigger-macro", [&](const Json& p) { got.push_back("b" + p.dump()); });
+    bus.listen("other", [&](const Json&) { got.push_back("other"); });
+    bus.emit("trigger-macro", 1);
+    bus.unlisten(first);
+    bus.emit("trigger-macro", 2);
+    EXPECT_EQ(got, (std::vector<std::string>{"a1", "b1", "b2"}));
+}
+
+TEST(PortSelection, SimulationListParsing) {
+    struct Case {
+        const char* list;
+        const char* port;
+        bool simulated;
+    } cases[] = {
+        {"", "input", false},          {"all", "input", true},         {"input", "input", true},
+        {"volume,input", "input", true}, {"volume, input ", "input", true}, {"inputs", "input", false},
+        {"volume", "input", false},    {",,", "input", false},          {"ALL", "input", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(simulation_requested(c.list, c.port), c.simulated) << c.list;
+}
+
+}  // namespace
+}  // namespace vl
