@@ -83,22 +83,7 @@ const Field<ButtonConfig> kButtonFields[] = {
 const RecordSpec<ActionStep> kStepSpec{"struct ActionStep", kStepFields, 6};
 const RecordSpec<ButtonConfig> kButtonSpec{"struct ButtonConfig", kButtonFields, 14};
 
-std::string describe(const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return fmt::format("integer `{}`", dump_compact(value));
-        case Json::value_t::number_float: return fmt::format("floating point `{}`", dump_compact(value));
-        case Json::value_t::string: return fmt::format("string {}", dump_compact(value));
-        case Json::value_t::array: return "sequence";
-        default: return "map";
-    }
-}
-
-std::string invalid_type(const Json& value, std::string_view expected) {
-    return fmt::format("invalid type: {}, expected {}", describe(value), expected);
-}
+std::string invalid_type(const Json& value, std::string_view expected) { return invalid_type_text(value, expected); }
 
 template <class Record>
 std::expected<Record, std::string> read_record(const Json& value, const RecordSpec<Record>& spec,

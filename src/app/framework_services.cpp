@@ -1,5 +1,7 @@
 #include "app/framework_services.hpp"
 
+#include "app/ipc_outcome.hpp"
+
 #include <chrono>
 #include <memory>
 
@@ -14,16 +16,6 @@ namespace {
 
 // Lets the answer to the dashboard leave before the process ends or restarts.
 constexpr auto kGraceBeforeExit = std::chrono::milliseconds(100);
-
-template <class T>
-IpcOutcome outcome_of(const std::expected<T, std::string>& result) {
-    if (!result) return IpcOutcome::err(result.error());
-    if constexpr (std::is_void_v<T>) {
-        return IpcOutcome::ok(nullptr);
-    } else {
-        return IpcOutcome::ok(*result);
-    }
-}
 
 void after_grace(Runtime& runtime, std::function<void()> job) {
     auto timer = std::make_shared<asio::steady_timer>(runtime.io(), kGraceBeforeExit);

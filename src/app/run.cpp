@@ -8,14 +8,17 @@
 #include <unistd.h>
 
 #include "app/framework_services.hpp"
+#include "app/ipc_dispatch.hpp"
 #include "app/main_window.hpp"
 #include "app/setup.hpp"
 #include "context/app_context.hpp"
 #include "core/app.hpp"
 #include "core/core_state.hpp"
+#include "link/link_state.hpp"
 #include "platform/event_bus.hpp"
 #include "platform/linux/single_instance.hpp"
 #include "platform/linux/xdg_autostart.hpp"
+#include "platform/network.hpp"
 #include "platform/port_selection.hpp"
 #include "platform/ports.hpp"
 #include "platform/runtime.hpp"
@@ -120,11 +123,17 @@ int run(int argc, char** argv) {
 
     Ports ports;
     ports.autostart = select_autostart(program);
+    ports.network = std::make_unique<LinuxNetworkInfo>();
     shell.register_service("autostart", ports.autostart ? autostart_service(*ports.autostart, runtime)
                                                         : unavailable_service("autostart", "no autostart folder"));
     shell.register_service("updater", updater_service());
     shell.register_service("dialog", shell.dialog_service());
     shell.register_service("process", process_service(shell, runtime));
+    shell.set_ipc_handler([&app_handle](std::string name, Json args, IpcDone done) {
+        App* app = app_handle.load();
+        if (app == nullptr) return done(IpcOutcome::err("the application is still starting"));
+        invoke_dispatch(*app, std::move(name), std::move(args), std::move(done));
+    });
     shell.set_window_event_hook([&app_handle](Window& window, WindowEvent& event) {
         if (App* app = app_handle.load()) handle_window_event(*app, window, event);
     });
@@ -133,7 +142,11 @@ int run(int argc, char** argv) {
     EventBus events;
     SystemClock clock;
     CoreState core;
+    LinkEvents link_events;
+    link_events.emit = [&shell](std::string event, Json payload) { shell.emit(std::move(event), std::move(payload)); };
+    LinkState link(runtime.executor(), std::move(link_events));
     App app{context, shell, runtime, events, clock, ports, core};
+    app.link = &link;
     app.args = args;
     app.program_path = program;
     app_handle = &app;

@@ -155,4 +155,21 @@ std::expected<OrderedJson, std::string> parse_ordered_json(std::string_view text
     return parse_with<OrderedJson>(text, options);
 }
 
+std::string describe_json_value(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::boolean: return fmt::format("boolean `{}`", value.get<bool>());
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned: return fmt::format("integer `{}`", dump_compact(value));
+        case Json::value_t::number_float: return fmt::format("floating point `{}`", dump_compact(value));
+        case Json::value_t::string: return fmt::format("string {}", dump_compact(value));
+        case Json::value_t::array: return "sequence";
+        default: return "map";
+    }
+}
+
+std::string invalid_type_text(const Json& value, std::string_view expected) {
+    return fmt::format("invalid type: {}, expected {}", describe_json_value(value), expected);
+}
+
 }  // namespace vl

@@ -56,4 +56,10 @@ inline std::expected<Json, std::string> parse_lenient(std::string_view text) {
     return parse_json(text, ParseOptions{.reject_duplicate_keys = false});
 }
 
+// How a reader names a value it did not expect: "string \"x\"", "integer `5`",
+// "floating point `1.5`", "boolean `true`", "null", "sequence", "map".
+std::string describe_json_value(const Json& value);
+// "invalid type: <value>, expected <what>"
+std::string invalid_type_text(const Json& value, std::string_view expected);
+
 }  // namespace vl

@@ -141,3 +141,13 @@ export async function eventually(fn, { timeoutMs = 5000, intervalMs = 25 } = {})
   }
   throw new Error(`condition not met in time (last: ${JSON.stringify(last)})`);
 }
+
+// A TCP port that is free right now on all interfaces.
+export async function freePort() {
+  const { createServer } = await import('node:net');
+  return new Promise((resolve, reject) => {
+    const s = createServer();
+    s.once('error', reject);
+    s.listen(0, '0.0.0.0', () => { const { port } = s.address(); s.close(() => resolve(port)); });
+  });
+}

@@ -1,0 +1,43 @@
+// The bodies of the IPC commands, as the dispatcher's table names them.
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+
+#include "app/ipc_args.hpp"
+#include "platform/shell/ipc.hpp"
+
+namespace vl {
+
+struct App;
+using boost::asio::awaitable;
+
+// General commands (general_commands.cpp).
+IpcOutcome cmd_set_shortcut_capture(App&, const IpcArgs&);
+IpcOutcome cmd_get_run_in_background(App&, const IpcArgs&);
+IpcOutcome cmd_refresh_tray(App&, const IpcArgs&);
+IpcOutcome cmd_set_run_in_background(App&, const IpcArgs&);
+IpcOutcome cmd_get_audio_normalize(App&, const IpcArgs&);
+IpcOutcome cmd_set_audio_normalize(App&, const IpcArgs&);
+IpcOutcome cmd_set_android_orientation(App&, const IpcArgs&);
+IpcOutcome cmd_open_accessibility_settings(App&, const IpcArgs&);
+IpcOutcome cmd_request_input_permission(App&, const IpcArgs&);
+IpcOutcome cmd_set_app_locale(App&, const IpcArgs&);
+
+// Layout and server configuration (config_commands.cpp).
+awaitable<IpcOutcome> cmd_save_layout_config(App&, IpcArgs);
+awaitable<IpcOutcome> cmd_export_layout_to_path(App&, IpcArgs);
+awaitable<IpcOutcome> cmd_get_server_config(App&, IpcArgs);
+awaitable<IpcOutcome> cmd_save_server_config(App&, IpcArgs);
+awaitable<IpcOutcome> cmd_get_server_info(App&, IpcArgs);
+
+// The device link (link_commands.cpp).
+IpcOutcome cmd_get_audio_outputs(App&, const IpcArgs&);
+IpcOutcome cmd_get_clients(App&, const IpcArgs&);
+IpcOutcome cmd_disconnect_client(App&, const IpcArgs&);
+IpcOutcome cmd_get_active_connection_count(App&, const IpcArgs&);
+
+// "vi" (any case, alone or before "-" or "_" and a region) is Vietnamese;
+// every other text English.
+bool locale_is_english(std::string_view locale);
+
+}  // namespace vl

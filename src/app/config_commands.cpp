@@ -1,0 +1,64 @@
+#include "app/commands.hpp"
+
+#include "app/ipc_outcome.hpp"
+#include "core/app.hpp"
+#include "core/core_state.hpp"
+#include "core/server_info.hpp"
+#include "link/link_state.hpp"
+#include "platform/ports.hpp"
+#include "platform/runtime.hpp"
+
+namespace vl {
+
+awaitable<IpcOutcome> cmd_save_layout_config(App& app, IpcArgs args) {
+    auto layout = args.value("layout");
+    if (!layout) co_return IpcOutcome::err(layout.error());
+    ConfigDir dir = app.config_dir();
+    auto error = co_await run_blocking(app.runtime.blocking_pool(),
+                                       [&] { return app.core.layout.save_layout_config(dir, *layout); });
+    if (error) co_return IpcOutcome::err(*error);
+    // Then every pad gets the new layout.
+    co_await app.link->WS_HUB.broadcast_sync_layout(std::move(*layout));
+    co_return IpcOutcome::ok(nullptr);
+}
+
+awaitable<IpcOutcome> cmd_export_layout_to_path(App& app, IpcArgs args) {
+    auto path = args.text("path");
+    if (!path) co_return IpcOutcome::err(path.error());
+    auto layout = args.value("layout");
+    if (!layout) co_return IpcOutcome::err(layout.error());
+    co_return outcome_of(co_await run_blocking(app.runtime.blocking_pool(), [&] {
+        return app.core.layout.export_layout_to_path(std::filesystem::path(*path), *layout);
+    }));
+}
+
+awaitable<IpcOutcome> cmd_get_server_config(App& app, IpcArgs) {
+    ConfigDir dir = app.config_dir();
+    auto config = co_await run_blocking(app.runtime.blocking_pool(),
+                                        [&] { return app.core.server_config.get_server_config(dir); });
+    if (!config) co_return IpcOutcome::err(config.error());
+    co_return IpcOutcome::ok(Json(server_config_json(*config)));
+}
+
+awaitable<IpcOutcome> cmd_save_server_config(App& app, IpcArgs args) {
+    auto value = args.value("config");
+    if (!value) co_return IpcOutcome::err(value.error());
+    auto config = server_config_from_json(*value);
+    if (!config) co_return IpcOutcome::err(args.invalid("config", config.error()));
+    ConfigDir dir = app.config_dir();
+    co_return outcome_of(co_await run_blocking(app.runtime.blocking_pool(), [&] {
+        return app.core.server_config.save_server_config(dir, *config);
+    }));
+}
+
+awaitable<IpcOutcome> cmd_get_server_info(App& app, IpcArgs) {
+    ConfigDir dir = app.config_dir();
+    auto info = co_await run_blocking(app.runtime.blocking_pool(), [&] {
+        return get_server_info(app.core.server_config, dir, *app.ports.network,
+                               [&app] { return listener_state(app.link->ws_server_status()); });
+    });
+    if (!info) co_return IpcOutcome::err(info.error());
+    co_return IpcOutcome::ok(Json(server_info_json(*info)));
+}
+
+}  // namespace vl

@@ -1,0 +1,74 @@
+#include "app/commands.hpp"
+
+#include "app/main_window.hpp"
+#include "core/app.hpp"
+#include "core/core_state.hpp"
+#include "core/prefs.hpp"
+
+namespace vl {
+namespace {
+
+// Writes the preference first; the flag follows only a successful save.
+template <class Apply>
+IpcOutcome save_flag(App& app, const IpcArgs& args, std::string_view pref, Apply apply) {
+    auto enabled = args.boolean("enabled");
+    if (!enabled) return IpcOutcome::err(enabled.error());
+    if (auto error = save_pref(app.config_dir(), pref, *enabled)) return IpcOutcome::err(*error);
+    apply(*enabled);
+    return IpcOutcome::ok(nullptr);
+}
+
+}  // namespace
+
+bool locale_is_english(std::string_view locale) {
+    std::string_view language = locale.substr(0, locale.find_first_of("-_"));
+    std::string lowered;
+    for (char c : language) lowered += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return lowered != "vi";
+}
+
+IpcOutcome cmd_set_shortcut_capture(App&, const IpcArgs& args) {
+    if (auto enabled = args.boolean("enabled"); !enabled) return IpcOutcome::err(enabled.error());
+    return IpcOutcome::ok(nullptr);
+}
+
+IpcOutcome cmd_get_run_in_background(App& app, const IpcArgs&) {
+    return IpcOutcome::ok(app.core.flags.run_in_background());
+}
+
+IpcOutcome cmd_refresh_tray(App&, const IpcArgs&) { return IpcOutcome::ok(nullptr); }
+
+IpcOutcome cmd_set_run_in_background(App& app, const IpcArgs& args) {
+    return save_flag(app, args, kPrefRunInBackground, [&app](bool enabled) {
+        app.core.flags.set_run_in_background(enabled);
+        // Without run in background there is no tray to come back from.
+        if (!enabled) show_main_window(app);
+    });
+}
+
+IpcOutcome cmd_get_audio_normalize(App& app, const IpcArgs&) {
+    return IpcOutcome::ok(app.core.flags.audio_normalize());
+}
+
+IpcOutcome cmd_set_audio_normalize(App& app, const IpcArgs& args) {
+    return save_flag(app, args, kPrefAudioNormalize,
+                     [&app](bool enabled) { app.core.flags.set_audio_normalize(enabled); });
+}
+
+IpcOutcome cmd_set_android_orientation(App&, const IpcArgs& args) {
+    if (auto mode = args.int32("mode"); !mode) return IpcOutcome::err(mode.error());
+    return IpcOutcome::ok(nullptr);
+}
+
+IpcOutcome cmd_open_accessibility_settings(App&, const IpcArgs&) { return IpcOutcome::err("natv.macosOnly|"); }
+
+IpcOutcome cmd_request_input_permission(App&, const IpcArgs&) { return IpcOutcome::ok(true); }
+
+IpcOutcome cmd_set_app_locale(App& app, const IpcArgs& args) {
+    auto locale = args.text("locale");
+    if (!locale) return IpcOutcome::err(locale.error());
+    app.core.flags.set_tray_lang_english(locale_is_english(*locale));
+    return IpcOutcome::ok(nullptr);
+}
+
+}  // namespace vl
