@@ -1,10 +1,15 @@
 #include "app/setup.hpp"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
 #include "app/main_window.hpp"
 #include "context/app_context.hpp"
 #include "core/app.hpp"
 #include "core/core_state.hpp"
 #include "core/prefs.hpp"
+#include "link/ws_server.hpp"
+#include "platform/runtime.hpp"
 #include "platform/shell/shell.hpp"
 
 namespace vl {
@@ -40,6 +45,7 @@ std::expected<void, std::string> setup_app(App& app) {
     // Background tasks, in order: the WebSocket server first, then (once the
     // configuration folder is known) the feeds, the PC-volume report, the LAN
     // watcher, now playing and the audio relay starter, as each is built.
+    asio::co_spawn(app.runtime.executor(), run_ws_server(app), asio::detached);
     auto config_dir = app.config_dir();
     if (!config_dir) return std::unexpected("Failed to resolve config dir: " + config_dir.error());
     return {};

@@ -47,7 +47,8 @@ asio::awaitable<SniffVerdict> sniff_first_bytes(tcp::socket& socket) {
     asio::steady_timer pause(socket.get_executor());
     std::array<char, kSniffLength> bytes{};
     for (;;) {
-        if (!co_await readable_before(socket, deadline)) co_return SniffVerdict::pad;
+        bool readable = co_await readable_before(socket, deadline);
+        if (!readable) co_return SniffVerdict::pad;
         boost::system::error_code ec;
         std::size_t count = socket.receive(asio::buffer(bytes), tcp::socket::message_peek, ec);
         if (ec) co_return SniffVerdict::pad;
@@ -61,7 +62,8 @@ asio::awaitable<SniffVerdict> sniff_first_bytes(tcp::socket& socket) {
 
 asio::awaitable<void> hand_to_blob_handler(App& app, tcp::socket socket) {
     if (const BlobHandler& handler = app.link->blob_handler) {
-        co_await handler(app, BlobSocket{std::move(socket)});
+        BlobSocket blob{std::move(socket)};
+        co_await handler(app, std::move(blob));
         co_return;
     }
     boost::system::error_code ignored;
@@ -92,16 +94,16 @@ asio::awaitable<void> refuse_forbidden(WsStream& ws, const http::request<http::e
 asio::awaitable<std::expected<void, std::string>> accept_handshake(WsStream& ws, std::string_view pc_name) {
     beast::flat_buffer buffer;
     http::request_parser<http::empty_body> parser;
-    if (auto [ec, size] = co_await http::async_read(ws.next_layer(), buffer, parser, use_tuple); ec) {
-        co_return std::unexpected(io_error_text(ec));
-    }
+    auto [read_error, size] = co_await http::async_read(ws.next_layer(), buffer, parser, use_tuple);
+    if (read_error) co_return std::unexpected(io_error_text(read_error));
     http::request<http::empty_body> request = parser.release();
     auto origin = header(request, http::field::origin);
     if (!handshake_origin_allowed(origin, header(request, http::field::host), pc_name)) {
         co_await refuse_forbidden(ws, request);
         co_return std::unexpected("Origin not allowed: " + std::string(*origin));
     }
-    if (auto [ec] = co_await ws.async_accept(request, use_tuple); ec) co_return std::unexpected(io_error_text(ec));
+    auto [accept_error] = co_await ws.async_accept(request, use_tuple);
+    if (accept_error) co_return std::unexpected(io_error_text(accept_error));
     co_return std::expected<void, std::string>{};
 }
 
@@ -114,7 +116,8 @@ std::string peer_text(const tcp::endpoint& peer) { return peer.address().to_stri
 }  // namespace
 
 asio::awaitable<void> handle_connection(tcp::socket socket, tcp::endpoint peer, BroadcastSender hub, App& app) {
-    if (co_await sniff_first_bytes(socket) == SniffVerdict::blob) {
+    SniffVerdict verdict = co_await sniff_first_bytes(socket);
+    if (verdict == SniffVerdict::blob) {
         co_await hand_to_blob_handler(app, std::move(socket));
         co_return;
     }

@@ -122,18 +122,21 @@ private:
     asio::awaitable<void> send_sync_layout() {
         Json layout = co_await run_blocking(app_.runtime.blocking_pool(),
                                             [&app = app_] { return load_layout_or_default(app.config_dir()); });
-        co_await write_text(encode_ws_message("sync_layout", layout));
+        std::string text = encode_ws_message("sync_layout", layout);
+        co_await write_text(text);
     }
 
     asio::awaitable<void> greet() {
-        co_await write_text(encode_ws_message("hello", hello_payload(link_.pc_host_name())));
+        std::string hello = encode_ws_message("hello", hello_payload(link_.pc_host_name()));
+        co_await write_text(hello);
         co_await send_sync_layout();
     }
 
     asio::awaitable<void> write_until_done() {
         while (running_) {
             wake_->clear();
-            if (co_await take_one()) continue;
+            bool taken = co_await take_one();
+            if (taken) continue;
             if (reader_done_) break;
             co_await wake_->wait();
         }
@@ -165,7 +168,7 @@ private:
                 co_return false;
             case BroadcastReceive::Kind::message:
                 if (context_.standby() && received.text->find(kSyncLayoutMarker) == std::string::npos) co_return true;
-                if (!co_await write_text(*received.text)) running_ = false;
+                running_ = co_await write_text(*received.text);
                 co_return true;
             case BroadcastReceive::Kind::lagged:
                 log_line("warn", "ws",
@@ -184,7 +187,8 @@ private:
         if (!guard_.kick()->take()) co_return false;
         log_line("info", "ws", "client " + addr() + " disconnected from dashboard");
         stopping_ = true;
-        co_await write_text(encode_ws_message("kicked"));
+        std::string kicked = encode_ws_message("kicked");
+        co_await write_text(kicked);
         co_await ws_.async_close(websocket::close_reason{}, use_tuple);
         running_ = false;
         co_return true;
@@ -193,7 +197,7 @@ private:
     asio::awaitable<bool> take_queued(TextQueue& queue) {
         auto text = queue.pop();
         if (!text) co_return false;
-        if (!co_await write_text(*text)) running_ = false;
+        running_ = co_await write_text(*text);
         co_return true;
     }
 
@@ -206,7 +210,9 @@ private:
                     note_read_end(ec);
                     break;
                 }
-                if (ws_.got_text()) co_await dispatch(buffer);
+                if (ws_.got_text()) {
+                    co_await dispatch(buffer);
+                }
                 buffer.consume(buffer.size());
                 if (buffer.capacity() > kKeptReadBufferBytes) buffer.shrink_to_fit();
             }
@@ -240,7 +246,8 @@ private:
         if (!reader_done_) close_socket();
         while (!reader_done_) {
             wake_->clear();
-            if (!reader_done_) co_await wake_->wait();
+            if (reader_done_) break;
+            co_await wake_->wait();
         }
     }
 
