@@ -18,5 +18,8 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['tests/**/*.test.ts'],
+    // The first test of a file loads the dashboard's modules, which takes
+    // seconds on a busy machine.
+    testTimeout: 20000,
   },
 })

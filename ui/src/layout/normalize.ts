@@ -1,33 +1,16 @@
-import { lowestBottom, nearestFreeSpot, overlaps, roundUpToMultiple } from './geometry'
+import { GRID_UNIT, lowestBottom, nearestFreeSpot, overlaps, roundUpToMultiple } from './geometry'
 import { fillMirror, orderedBoard } from './mirror'
 import type { LayoutTexts } from './texts'
+import { isNumber, isObject, nonEmptyList, nonEmptyText, type JsonObject } from '../util/jsonValue'
 import { isHexColor, isKnownTheme, type Layout, type LayoutBoard, type LayoutButton, type LayoutPage } from './types'
 
 // Reads any stored layout (boards form or the older one-grid form, new or
 // legacy cell unit) into the boards form in small cells.
 
-type Json = Record<string, unknown>
-
-const GRID_UNIT = 3
-
-function isObject(value: unknown): value is Json {
-  return typeof value === 'object' && value !== null && !Array.isArray(value)
-}
-
-function nonEmptyText(value: unknown): string | undefined {
-  return typeof value === 'string' && value.length > 0 ? value : undefined
-}
-
-function nonEmptyList(value: unknown): unknown[] | undefined {
-  return Array.isArray(value) && value.length > 0 ? value : undefined
-}
+type Json = JsonObject
 
 function positiveInt(value: unknown): number | undefined {
   return typeof value === 'number' && Number.isFinite(value) && value >= 1 ? Math.floor(value) : undefined
-}
-
-function isNumber(value: unknown): value is number {
-  return typeof value === 'number' && Number.isFinite(value)
 }
 
 function normalizeButton(raw: Json, index: number, cols: number): LayoutButton {

@@ -30,3 +30,15 @@ export const windowService = {
   // The monitor that holds the window, or null when it cannot be told.
   currentMonitor: () => invoke<LogicalSize | null>('window.currentMonitor'),
 }
+
+export interface FileFilter {
+  name: string
+  extensions: string[]
+}
+
+export const dialogService = {
+  // The chosen path, or null when the user cancelled.
+  save: (options: { defaultPath?: string; filters?: FileFilter[] }) => invoke<string | null>('dialog.save', { ...options }),
+  ask: (message: string, options: { title?: string; kind?: 'info' | 'warning' | 'error' } = {}) =>
+    invoke<boolean>('dialog.ask', { message, ...options }),
+}

@@ -9,14 +9,14 @@ import { normalizeLayout } from '../layout/normalize'
 import { currentLayoutTexts } from '../layout/texts'
 import type { Layout, LayoutButton, LayoutPage } from '../layout/types'
 import { modeForTheme, setBoardAccent, setMode } from '../theme/colorEngine'
-import { readJson, readText, removeKey, writeJson, STORAGE_KEYS } from '../util/storage'
+import { t } from '../i18n'
+import { readJson, readText, removeKey, tryWriteJson, writeJson, STORAGE_KEYS } from '../util/storage'
+import { isObject, type JsonObject } from '../util/jsonValue'
+import { layoutEditing } from './layoutEditing'
+import { layoutTransfer } from './layoutTransfer'
 import { makeToast, type Toast, type ToastKind } from './toast'
 
-type Json = Record<string, unknown>
-
-function isObject(value: unknown): value is Json {
-  return typeof value === 'object' && value !== null && !Array.isArray(value)
-}
+type Json = JsonObject
 
 // Plain deep copy; the layout in the store is a reactive proxy.
 export function cloneLayout(layout: Layout): Layout {
@@ -63,6 +63,8 @@ export const useLayoutStore = defineStore('layout', () => {
   const dirty = ref(false)
   const lastToast = ref<Toast | null>(null)
   const currentMetrics = ref({ cpu_percent: 0, ram_percent: 0 })
+  // The button selected in the editor.
+  const selectedId = ref<string | null>(null)
 
   const boards = computed(() => layout.value.boards ?? [])
   const activeBoard = computed(() => activeBoardOf(layout.value))
@@ -79,12 +81,17 @@ export const useLayoutStore = defineStore('layout', () => {
     currentPageIndex.value = Math.min(Math.max(0, currentPageIndex.value), last)
   }
 
-  function storeCopy(): void {
-    writeJson(dirty.value ? STORAGE_KEYS.layoutDraft : STORAGE_KEYS.layout, layout.value)
-  }
-
   function showToast(kind: ToastKind, message: string): void {
     lastToast.value = makeToast(kind, message)
+  }
+
+  // A layout too large for the page's storage is not kept silently: the
+  // user is told, and the edits stay marked unsaved.
+  function storeCopy(key: string): boolean {
+    const failure = tryWriteJson(key, layout.value)
+    if (failure === null) return true
+    showToast('error', `${t('grid.unsaved')}: ${failure}`)
+    return false
   }
 
   function clearToast(): void {
@@ -92,28 +99,36 @@ export const useLayoutStore = defineStore('layout', () => {
   }
 
   // Every edit goes through here, so every edit is in storage at once.
-  function updateLayout(next: Layout, keepClean = false): void {
+  // Answers whether it could be stored.
+  function updateLayout(next: Layout, keepClean = false): boolean {
     layout.value = next
     prepareForSave(layout.value)
     refillMirrorButtons(layout.value)
     clampPageIndex()
     setBoardAccent(layout.value.accentColor)
     if (!keepClean) dirty.value = true
-    storeCopy()
+    return storeCopy(dirty.value ? STORAGE_KEYS.layoutDraft : STORAGE_KEYS.layout)
   }
 
-  async function saveLayout(): Promise<void> {
+  // Answers whether the layout was stored; one that could not be stays
+  // unsaved and is not sent, so that the page's copy and layout.json never
+  // part ways.
+  async function saveLayout(): Promise<boolean> {
+    prepareForSave(layout.value)
+    if (!storeCopy(STORAGE_KEYS.layout)) {
+      dirty.value = true
+      return false
+    }
     dirty.value = false
     removeKey(STORAGE_KEYS.layoutDraft)
-    prepareForSave(layout.value)
-    writeJson(STORAGE_KEYS.layout, layout.value)
-    if (!hasBridge()) return
+    if (!hasBridge()) return true
     try {
       await sendLayout(cloneLayout(layout.value))
       console.info('Saved config to AppData')
     } catch (error) {
       console.error('Failed to save config:', error)
     }
+    return true
   }
 
   function discardChanges(): void {
@@ -215,12 +230,16 @@ export const useLayoutStore = defineStore('layout', () => {
 
   loadAtStart()
 
+  const editing = layoutEditing({ layout, currentPageIndex, selectedId, currentButtons, updateLayout })
+  const transfer = layoutTransfer({ layout, selectedId, updateLayout, prepareForSave, showToast })
+
   return {
     layout,
     currentPageIndex,
     dirty,
     lastToast,
     currentMetrics,
+    selectedId,
     boards,
     activeBoard,
     currentPage,
@@ -234,6 +253,8 @@ export const useLayoutStore = defineStore('layout', () => {
     applyImportedSound,
     applyRemoteAccent,
     setAccentColor,
+    ...editing,
+    ...transfer,
   }
 })
 

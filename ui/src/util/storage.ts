@@ -18,13 +18,18 @@ export function readText(key: string): string | null {
 }
 
 export function writeText(key: string, value: string): boolean {
+  return tryWriteText(key, value) === null
+}
+
+// Null when written, else why not (a full storage names its quota).
+export function tryWriteText(key: string, value: string): string | null {
   try {
     const s = storage()
-    if (!s) return false
+    if (!s) return 'no web storage'
     s.setItem(key, value)
-    return true
-  } catch {
-    return false
+    return null
+  } catch (error) {
+    return error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error)
   }
 }
 
@@ -48,6 +53,10 @@ export function readJson(key: string): unknown {
 
 export function writeJson(key: string, value: unknown): boolean {
   return writeText(key, JSON.stringify(value))
+}
+
+export function tryWriteJson(key: string, value: unknown): string | null {
+  return tryWriteText(key, JSON.stringify(value))
 }
 
 // The page's web-storage keys.

@@ -4,6 +4,7 @@ import type { LayoutTexts } from '../../src/layout/texts'
 export const TEXTS: LayoutTexts = {
   defaultBoardName: 'Main board',
   boardName: (n) => `Board ${n}`,
+  copyName: (name) => `${name} (copy)`,
   pageName: (n) => `Page ${n}`,
   label: (key) => `[${key}]`,
 }
