@@ -1,12 +1,11 @@
-import { createPinia, setActivePinia } from 'pinia'
 import { nextTick } from 'vue'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { setLocale } from '../../src/i18n'
 import { normalizeLayout } from '../../src/layout/normalize'
 import type { Layout } from '../../src/layout/types'
 import { useLayoutStore } from '../../src/stores/layout'
 import { colorState, setMode } from '../../src/theme/colorEngine'
 import { FakeBridge, removeBridge, settle } from '../fakeBridge'
+import { freshDashboard } from '../freshDashboard'
 import { TEXTS } from '../layout/texts'
 
 function savedLayout(): Layout {
@@ -38,10 +37,7 @@ async function freshStore() {
 }
 
 beforeEach(() => {
-  localStorage.clear()
-  setLocale('en')
-  setActivePinia(createPinia())
-  bridge = new FakeBridge().install()
+  bridge = freshDashboard()
 })
 afterEach(() => {
   removeBridge()
