@@ -27,9 +27,10 @@ awaitable<IpcOutcome> cmd_export_layout_to_path(App& app, IpcArgs args) {
     if (!path) co_return IpcOutcome::err(path.error());
     auto layout = args.value("layout");
     if (!layout) co_return IpcOutcome::err(layout.error());
-    co_return outcome_of(co_await run_blocking(app.runtime.blocking_pool(), [&] {
+    auto error = co_await run_blocking(app.runtime.blocking_pool(), [&] {
         return app.core.layout.export_layout_to_path(std::filesystem::path(*path), *layout);
-    }));
+    });
+    co_return outcome_of(error);
 }
 
 awaitable<IpcOutcome> cmd_get_server_config(App& app, IpcArgs) {
@@ -46,9 +47,9 @@ awaitable<IpcOutcome> cmd_save_server_config(App& app, IpcArgs args) {
     auto config = server_config_from_json(*value);
     if (!config) co_return IpcOutcome::err(args.invalid("config", config.error()));
     ConfigDir dir = app.config_dir();
-    co_return outcome_of(co_await run_blocking(app.runtime.blocking_pool(), [&] {
-        return app.core.server_config.save_server_config(dir, *config);
-    }));
+    auto error = co_await run_blocking(app.runtime.blocking_pool(),
+                                       [&] { return app.core.server_config.save_server_config(dir, *config); });
+    co_return outcome_of(error);
 }
 
 awaitable<IpcOutcome> cmd_get_server_info(App& app, IpcArgs) {
