@@ -6,12 +6,14 @@
 
 #include "platform/autostart.hpp"
 #include "platform/input.hpp"
+#include "platform/network.hpp"
 #include "platform/volume.hpp"
 
 namespace vl {
 
 struct Ports {
     std::unique_ptr<AutostartPort> autostart;
+    std::unique_ptr<NetworkInfo> network;
     std::unique_ptr<InputPort> input;
     std::unique_ptr<EndpointVolumePort> volume;
     // The last master volume read from the default output device.

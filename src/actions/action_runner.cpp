@@ -1,0 +1,103 @@
+#include "actions/action_runner.hpp"
+
+#include <chrono>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "actions/dispatch.hpp"
+#include "actions/display_kinds.hpp"
+#include "actions/press_check.hpp"
+#include "core/app.hpp"
+#include "core/layout_file.hpp"
+#include "link/link_state.hpp"
+#include "platform/event_bus.hpp"
+#include "platform/runtime.hpp"
+#include "platform/shell/shell.hpp"
+#include "util/log.hpp"
+
+namespace vl {
+namespace {
+
+// Sleeps in the task: the timer holds no thread while it waits.
+asio::awaitable<void> wait_step_delay(std::uint64_t delay_ms) {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    // Longer delays than a timer can hold wait for its longest.
+    auto longest = std::chrono::duration_cast<std::chrono::milliseconds>(asio::steady_timer::duration::max() / 2);
+    auto delay = delay_ms > static_cast<std::uint64_t>(longest.count()) ? longest
+                                                                         : std::chrono::milliseconds(delay_ms);
+    timer.expires_after(delay);
+    co_await timer.async_wait(asio::use_awaitable);
+}
+
+asio::awaitable<ActionResult> run_steps(App& app, const std::vector<ActionStep>& steps) {
+    for (const auto& step : steps) {
+        if (step.delay_ms && *step.delay_ms > 0) co_await wait_step_delay(*step.delay_ms);
+        auto result = co_await dispatch_action(app, ActionRequest::of(step));
+        if (!result) co_return result;
+    }
+    co_return ActionResult{};
+}
+
+std::expected<ButtonConfig, std::string> read_trigger_payload(const Json& payload) {
+    if (payload.is_string()) return parse_button_config(payload.get_ref<const std::string&>());
+    return read_button_config(payload);
+}
+
+}  // namespace
+
+Json action_error_payload(const std::string& button_id, const std::string& error) {
+    return Json{{"buttonId", button_id}, {"kind", "error"}, {"error", error}};
+}
+
+asio::awaitable<void> report_action_failure(App& app, const ButtonConfig& button, const std::string& error) {
+    log_plain_line("Action failed (" + button.action_type + "): " + error);
+    Json payload = action_error_payload(button.id, error);
+    app.shell.emit("action-error", payload);
+    co_await app.link->WS_HUB.broadcast_toast(std::move(payload));
+}
+
+asio::awaitable<ActionResult> run_button_action(App& app, ButtonConfig button) {
+    if (is_display_only(button)) co_return ActionResult{};
+    // Two statements: g++ 12 miscompiles co_await in both arms of a conditional.
+    ActionResult result;
+    if (button.has_steps()) {
+        result = co_await run_steps(app, *button.steps);
+    } else {
+        result = co_await dispatch_action(app, ActionRequest::of(button));
+    }
+    if (!result) co_await report_action_failure(app, button, result.error());
+    co_return result;
+}
+
+asio::awaitable<ActionResult> execute_button_action(App& app, ButtonConfig button) {
+    co_return co_await run_button_action(app, std::move(button));
+}
+
+asio::awaitable<void> run_triggered_button(App& app, ButtonConfig button) {
+    auto config_dir = app.config_dir();
+    auto refusal = co_await run_blocking(app.runtime.blocking_pool(), [&config_dir, &button] {
+        return check_pad_press(load_layout_or_default(config_dir), button);
+    });
+    if (refusal) {
+        log_line("warn", "actions", "refused a press: " + *refusal);
+        co_await report_action_failure(app, button, std::string(kPressRefused));
+        co_return;
+    }
+    co_await run_button_action(app, std::move(button));
+}
+
+void on_trigger_macro(App& app, const Json& payload) {
+    auto button = read_trigger_payload(payload);
+    if (!button) return;
+    asio::co_spawn(app.runtime.executor(), run_triggered_button(app, std::move(*button)), asio::detached);
+}
+
+void listen_for_trigger_macro(App& app) {
+    app.events.listen("trigger-macro", [&app](const Json& payload) { on_trigger_macro(app, payload); });
+}
+
+}  // namespace vl

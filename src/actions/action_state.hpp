@@ -1,0 +1,29 @@
+// The action engine's process-wide state, one per App (`app.actions`): the
+// input port behind INPUT_LOCK, and what the top floor tells the engine to
+// call after a change that other parts show.
+#pragma once
+
+#include <functional>
+
+#include "actions/input_context.hpp"
+#include "platform/volume.hpp"
+
+namespace vl {
+
+class ActionState {
+public:
+    // Null ports: input or volume is unavailable.
+    ActionState(InputPort* input_port, EndpointVolumePort* volume_port, EndpointVolumeCells& volume_cells)
+        : input(input_port), volume(volume_port), volume_cells(volume_cells) {}
+    ActionState(const ActionState&) = delete;
+    ActionState& operator=(const ActionState&) = delete;
+
+    InputState input;
+    EndpointVolumePort* const volume;
+    EndpointVolumeCells& volume_cells;
+
+    // Rebuilds the tray menu after a board switch; empty while there is no tray.
+    std::function<void()> refresh_tray_menu;
+};
+
+}  // namespace vl

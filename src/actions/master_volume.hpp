@@ -1,0 +1,46 @@
+// The master volume of the default output device: the slider action that
+// sets it ("media" with "set_volume"), and the "master_volume" broadcast that
+// tells every pad the level.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "actions/action_result.hpp"
+#include "platform/volume.hpp"
+#include "util/json.hpp"
+
+namespace vl {
+
+struct App;
+
+// A decimal number as the volume text holds it: optional sign, digits with an
+// optional fraction, optional exponent ("75", "-5", "33.3", ".5", "1e2").
+// Nothing else: no "inf", "nan" or hexadecimal forms. Read as a 32-bit float,
+// independent of the locale; out of range gives an infinity or zero. Pure.
+std::optional<float> parse_volume_number(std::string_view text);
+
+// The level 0..1 for a slider value in percent (blanks around it allowed),
+// or nothing when there is no number. Pure.
+std::optional<float> volume_level_from_command(std::optional<std::string_view> command_value);
+
+// {"volume": level widened to a 64-bit number}, null when not finite. Pure.
+Json master_volume_payload(float level);
+
+// Sets the level (clamped to 0..1) on the default output device. Blocking.
+ActionResult set_master_volume(EndpointVolumePort* port, float level);
+
+// The default output device's level clamped to 0..1, or nothing when there
+// is no device or the read fails. Blocking.
+std::optional<float> read_master_volume(EndpointVolumePort* port);
+
+// Sends "master_volume" to every pad.
+boost::asio::awaitable<void> broadcast_master_volume(App& app, float level);
+
+// The "set_volume" action: parses, sets on the blocking pool, then tells the
+// pads the level that was set.
+boost::asio::awaitable<ActionResult> master_volume_action(App& app, std::optional<std::string_view> command_value);
+
+}  // namespace vl

@@ -1,0 +1,23 @@
+// The one entry point of each operation that lives in its own module:
+// programs, commands, links, power actions and sounds. Until a module is part
+// of the build its actions fail with "<type> actions are not available in
+// this build".
+#pragma once
+
+#include <string_view>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "actions/action_result.hpp"
+
+namespace vl {
+
+struct App;
+
+boost::asio::awaitable<ActionResult> route_app_action(App& app, std::string_view app_path);
+boost::asio::awaitable<ActionResult> route_command_action(App& app, std::string_view command_value);
+boost::asio::awaitable<ActionResult> route_link_action(App& app, std::string_view link_url);
+boost::asio::awaitable<ActionResult> route_system_action(App& app, std::string_view system_action);
+boost::asio::awaitable<ActionResult> route_sound_action(App& app, std::string_view sound_file);
+
+}  // namespace vl

@@ -1,0 +1,133 @@
+#include "actions/press_check.hpp"
+
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "actions/dispatch.hpp"
+#include "actions/display_kinds.hpp"
+
+namespace vl {
+namespace {
+
+constexpr std::string_view kPlaceholder = "{value}";
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The ends of every decimal number that starts at `at`: "-"?, digits, and
+// optionally "." and digits.
+std::vector<std::size_t> number_ends(std::string_view text, std::size_t at) {
+    std::vector<std::size_t> ends;
+    if (at < text.size() && text[at] == '-') ++at;
+    std::size_t digits = at;
+    while (digits < text.size() && is_digit(text[digits])) ends.push_back(++digits);
+    if (ends.empty() || digits >= text.size() || text[digits] != '.') return ends;
+    for (std::size_t fraction = digits + 1; fraction < text.size() && is_digit(text[fraction]);) {
+        ends.push_back(++fraction);
+    }
+    return ends;
+}
+
+// Whether text[at..] matches stored[from..], where every placeholder takes a number.
+bool match_from(std::string_view stored, std::size_t from, std::string_view text, std::size_t at) {
+    std::size_t placeholder = stored.find(kPlaceholder, from);
+    std::string_view literal = stored.substr(from, placeholder == std::string_view::npos ? std::string_view::npos
+                                                                                          : placeholder - from);
+    if (text.substr(at, literal.size()) != literal) return false;
+    at += literal.size();
+    if (placeholder == std::string_view::npos) return at == text.size();
+    for (std::size_t end : number_ends(text, at)) {
+        if (match_from(stored, placeholder + kPlaceholder.size(), text, end)) return true;
+    }
+    return false;
+}
+
+std::optional<std::string_view> text_member(const Json& object, std::string_view key) {
+    auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) return std::nullopt;
+    return std::string_view(found->get_ref<const std::string&>());
+}
+
+bool field_matches(const Json& stored, const ReadField& field) {
+    auto stored_text = text_member(stored, field.key);
+    if (!field.value || !stored_text) return !field.value && !stored_text;
+    return matches_stored_text(*stored_text, *field.value);
+}
+
+bool action_matches(const Json& stored, const ActionRequest& request) {
+    if (text_member(stored, "actionType") != request.action_type) return false;
+    for (const auto& field : fields_read(request)) {
+        if (!field_matches(stored, field)) return false;
+    }
+    return true;
+}
+
+// Whether an object of the subtree holds the action.
+bool subtree_holds(const Json& node, const ActionRequest& request) {
+    if (node.is_object() && node.contains("actionType") && action_matches(node, request)) return true;
+    if (!node.is_object() && !node.is_array()) return false;
+    for (const auto& child : node) {
+        if (subtree_holds(child, request)) return true;
+    }
+    return false;
+}
+
+void collect_buttons(const Json& buttons, std::string_view id, std::vector<const Json*>& out) {
+    if (!buttons.is_array()) return;
+    for (const auto& button : buttons) {
+        if (button.is_object() && text_member(button, "id") == id) out.push_back(&button);
+    }
+}
+
+void collect_page_buttons(const Json& pages, std::string_view id, std::vector<const Json*>& out) {
+    if (!pages.is_array()) return;
+    for (const auto& page : pages) {
+        if (page.is_object() && page.contains("buttons")) collect_buttons(page["buttons"], id, out);
+    }
+}
+
+// Every stored button with this id: on the boards' pages, and in a layout
+// without boards on its own pages and buttons.
+std::vector<const Json*> stored_buttons(const Json& layout, std::string_view id) {
+    std::vector<const Json*> found;
+    if (!layout.is_object()) return found;
+    if (auto boards = layout.find("boards"); boards != layout.end() && boards->is_array()) {
+        for (const auto& board : *boards) {
+            if (board.is_object() && board.contains("pages")) collect_page_buttons(board["pages"], id, found);
+        }
+    }
+    if (auto pages = layout.find("pages"); pages != layout.end()) collect_page_buttons(*pages, id, found);
+    if (auto buttons = layout.find("buttons"); buttons != layout.end()) collect_buttons(*buttons, id, found);
+    return found;
+}
+
+std::vector<ActionRequest> actions_to_run(const ButtonConfig& button) {
+    if (is_display_only(button)) return {};
+    if (!button.has_steps()) return {ActionRequest::of(button)};
+    std::vector<ActionRequest> requests;
+    for (const auto& step : *button.steps) requests.push_back(ActionRequest::of(step));
+    return requests;
+}
+
+}  // namespace
+
+bool matches_stored_text(std::string_view stored, std::string_view text) {
+    if (stored == text) return true;
+    return stored.find(kPlaceholder) != std::string_view::npos && match_from(stored, 0, text, 0);
+}
+
+std::optional<std::string> check_pad_press(const Json& layout, const ButtonConfig& button) {
+    auto stored = stored_buttons(layout, button.id);
+    if (stored.empty()) return fmt::format("no button {} in the layout", dump_compact(Json(button.id)));
+    for (const auto& request : actions_to_run(button)) {
+        bool held = false;
+        for (const Json* candidate : stored) held = held || subtree_holds(*candidate, request);
+        if (!held) {
+            return fmt::format("button {} holds no {} action like the one pressed", dump_compact(Json(button.id)),
+                               dump_compact(Json(std::string(request.action_type))));
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace vl

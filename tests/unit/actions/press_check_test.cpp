@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "action_app.hpp"
+#include "actions/press_check.hpp"
+
+namespace vl {
+namespace {
+
+TEST(PressCheck, PlaceholdersTakeDecimalNumbers) {
+    struct Case {
+        const char* stored;
+        const char* text;
+        bool matches;
+    } cases[] = {
+        {"{value}", "75", true},          {"{value}", "-5", true},        {"{value}", "33.3", true},
+        {"{value}", "{value}", true},     {"{value}", "", false},         {"{value}", "1e5", false},
+        {"{value}", "7; rm -rf ~", false}, {"{value}", "5.", false},      {"{value}", ".5", false},
+        {"vol {value}%", "vol 12%", true}, {"vol {value}%", "vol 12", false}, {"{value}{value}", "123", true},
+        {"{value}.{value}", "1.2.3", true}, {"Ctrl+C", "Ctrl+C", true},   {"Ctrl+C", "ctrl+c", false},
+        {"a{value}", "a", false},         {"{value}", "-", false},        {"{value}0", "10", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(matches_stored_text(c.stored, c.text), c.matches) << c.stored << " / " << c.text;
+}
+
+ButtonConfig pressed(std::string id, std::string type) { return test_button(std::move(id), std::move(type)); }
+
+ActionStep text_step(std::string text) {
+    ActionStep step;
+    step.action_type = "text";
+    step.text_value = std::move(text);
+    return step;
+}
+
+Json layout_with(Json button) {
+    return Json{{"boards", {{{"id", "b1"}, {"pages", {{{"id", "p1"}, {"buttons", {std::move(button)}}}}}}}}};
+}
+
+TEST(PressCheck, OnlyStoredActionsRun) {
+    Json layout = layout_with({{"id", "vol"},
+                               {"actionType", "media"},
+                               {"mediaAction", "set_volume"},
+                               {"commandValue", "{value}"},
+                               {"holdAction", {{"actionType", "command"}, {"commandValue", "notify-send hi"}}},
+                               {"steps", {{{"actionType", "text"}, {"textValue", "hello"}}}}});
+    auto slider = pressed("vol", "media");
+    slider.media_action = "set_volume";
+    slider.command_value = "40";
+    EXPECT_EQ(check_pad_press(layout, slider), std::nullopt);
+
+    auto hold = pressed("vol", "command");
+    hold.command_value = "notify-send hi";
+    EXPECT_EQ(check_pad_press(layout, hold), std::nullopt);
+
+    auto steps = pressed("vol", "page");
+    steps.steps = {text_step("hello")};
+    EXPECT_EQ(check_pad_press(layout, steps), std::nullopt);
+
+    auto other_command = hold;
+    other_command.command_value = "rm -rf ~";
+    EXPECT_EQ(check_pad_press(layout, other_command), "button \"vol\" holds no \"command\" action like the one pressed");
+
+    auto other_step = steps;
+    other_step.steps->push_back(text_step("bye"));
+    EXPECT_TRUE(check_pad_press(layout, other_step));
+
+    EXPECT_EQ(check_pad_press(layout, pressed("nope", "page")), "no button \"nope\" in the layout");
+
+    // Display-only presses run nothing, but still name a stored button.
+    auto clock = pressed("vol", "command");
+    clock.button_kind = "clock";
+    clock.command_value = "anything";
+    EXPECT_EQ(check_pad_press(layout, clock), std::nullopt);
+}
+
+TEST(PressCheck, LegacyLayoutsAndFieldsTheTypeDoesNotRead) {
+    Json legacy = {{"buttons", {{{"id", "btn_1"}, {"actionType", "shortcut"}, {"shortcutValue", "Ctrl+C"}}}}};
+    auto copy = pressed("btn_1", "shortcut");
+    copy.shortcut_value = "Ctrl+C";
+    copy.command_value = "ignored: a shortcut does not read it";
+    EXPECT_EQ(check_pad_press(legacy, copy), std::nullopt);
+    copy.shortcut_value = std::nullopt;
+    EXPECT_TRUE(check_pad_press(legacy, copy));
+    EXPECT_TRUE(check_pad_press(Json::array(), copy));
+}
+
+}  // namespace
+}  // namespace vl
