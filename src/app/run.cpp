@@ -12,6 +12,8 @@
 #include "app/main_window.hpp"
 #include "app/setup.hpp"
 #include "context/app_context.hpp"
+#include "context/asset_content_type.hpp"
+#include "context/asset_embedded.hpp"
 #include "core/app.hpp"
 #include "core/core_state.hpp"
 #include "link/link_state.hpp"
@@ -83,6 +85,15 @@ std::unique_ptr<AutostartPort> select_autostart(const std::filesystem::path& pro
         });
 }
 
+// The dashboard's files from the embedded table, each decompressed per request.
+auto dashboard_assets(const AssetTable& table) {
+    return [&table](std::string_view path) -> std::optional<DashboardAsset> {
+        auto body = table.lookup(path);
+        if (!body) return std::nullopt;
+        return DashboardAsset{std::string(asset_content_type(path)), std::move(*body)};
+    };
+}
+
 IpcHandler unavailable_service(std::string service, std::string why) {
     return [service = std::move(service), why = std::move(why)](std::string operation, Json, IpcDone done) {
         done(IpcOutcome::err(service + "." + operation + ": " + why));
@@ -105,6 +116,9 @@ int run(int argc, char** argv) {
     options->runtime_dir = *runtime_dir;
     options->program = program;
     options->args = args;
+    auto assets = embedded_asset_table();
+    if (!assets) fatal("embedded web assets: " + assets.error());
+    options->assets = dashboard_assets(*assets);
     HeadlessShell shell(runtime, std::string(kAppIdentifier), std::move(*options));
 
     // The handle exists once the context is built; a later launch that

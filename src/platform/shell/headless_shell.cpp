@@ -105,7 +105,8 @@ std::expected<int, std::string> HeadlessShell::run_event_loop(const AppContext& 
     handlers.test = [this](std::string name, Json args, IpcDone done) {
         handle_test(std::move(name), std::move(args), std::move(done));
     };
-    handlers.asset = [](std::string_view) -> std::optional<DashboardAsset> { return std::nullopt; };
+    handlers.asset = options_.assets;
+    if (!handlers.asset) handlers.asset = [](std::string_view) -> std::optional<DashboardAsset> { return std::nullopt; };
     // The page's IPC and assets come from its own origin.
     handlers.page_policy = [](std::string_view origin, const std::vector<std::string>& script_hashes) {
         return content_security_policy(origin, origin, script_hashes);

@@ -12,15 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/shell/dashboard_server.hpp"
 #include "platform/shell/headless_window.hpp"
 #include "platform/shell/main_loop.hpp"
 #include "platform/shell/shell.hpp"
 
 namespace vl {
 
-class DashboardServer;
 class Runtime;
-struct DashboardAsset;
 
 struct HeadlessOptions {
     std::uint16_t dashboard_port = 18089;
@@ -29,6 +28,8 @@ struct HeadlessOptions {
     std::filesystem::path runtime_dir;
     std::filesystem::path program;
     std::vector<std::string> args;  // program path first
+    // The page and its files by path ("/index.html"); without it every page is "not found".
+    std::function<std::optional<DashboardAsset>(std::string_view path)> assets;
 };
 
 // VELMORA_DASHBOARD_PORT, VELMORA_DASHBOARD_TOKEN (then removed from the

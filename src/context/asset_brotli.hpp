@@ -1,0 +1,17 @@
+// Brotli streams of the embedded web assets.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vl {
+
+std::string brotli_compress(std::string_view plain);
+
+// nullopt unless the stream is whole and decodes to exactly `plain_size` bytes.
+std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> compressed, std::size_t plain_size);
+
+}  // namespace vl
