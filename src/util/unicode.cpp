@@ -25,6 +25,21 @@ std::string encode_utf8(char32_t code_point) {
     return std::string(buffer, static_cast<std::size_t>(length));
 }
 
+std::string valid_utf8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t offset = 0; offset < bytes.size();) {
+        std::size_t start = offset;
+        // A real U+FFFD and a malformed sequence both decode as U+FFFD; both are written as its encoding.
+        if (next_code_point(bytes, offset) == U'\uFFFD') {
+            text.append("\xEF\xBF\xBD");
+        } else {
+            text.append(bytes.substr(start, offset - start));
+        }
+    }
+    return text;
+}
+
 std::string to_lower(std::string_view text) {
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
         icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));

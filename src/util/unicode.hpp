@@ -30,4 +30,7 @@ char32_t next_code_point(std::string_view text, std::size_t& offset);
 
 std::string encode_utf8(char32_t code_point);
 
+// The bytes as UTF-8 text, each malformed sequence replaced by U+FFFD.
+std::string valid_utf8(std::string_view bytes);
+
 }  // namespace vl

@@ -1,0 +1,37 @@
+// The processes port on POSIX systems.
+//
+// How the Windows process model that the actions were designed for maps
+// onto it:
+//
+//   Windows                               here
+//   CreateProcess with a command line     posix_spawn / posix_spawnp with an argument vector:
+//     quoted by the MSVC rules              each argument reaches the program as it is
+//   a program name searched by the        ProgramLookup::search_path: PATH, no suffix added
+//     system, ".exe" added
+//   CREATE_NO_WINDOW, handles inherited   no window to suppress; only descriptors 0-2 pass
+//                                           (closefrom in the child, close-on-exec everywhere)
+//   closing the process handle at once    the child is reaped by a reaper thread (pidfd + poll)
+//   a job that ends an abandoned child    its own process group, killed as a whole (SIGKILL)
+//   GetLastError text                     os_error_text(errno)
+//
+// Children start with default signal dispositions and an empty signal mask:
+// the companion ignores SIGPIPE, and an ignored signal would otherwise stay
+// ignored in every program it starts.
+#pragma once
+
+#include "platform/linux/posix_processes_reaper.hpp"
+#include "platform/processes.hpp"
+
+namespace vl {
+
+class PosixProcesses final : public ProcessesPort {
+public:
+    SpawnResult spawn_detached(const ProcessCommand& command) override;
+    RunResult run_captured(const ProcessCommand& command,
+                           std::optional<std::chrono::milliseconds> time_limit) override;
+
+private:
+    ChildReaper reaper_;
+};
+
+}  // namespace vl

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/linux/posix_processes.hpp"
+#include "platform/processes_test_tools.hpp"
+
+namespace vl {
+namespace {
+
+using namespace std::chrono_literals;
+using test::eventually;
+using test::file_text;
+using test::write_script;
+
+ProcessCommand sh(std::string script, std::vector<std::string> args = {}) {
+    ProcessCommand command{"/bin/sh", {"-c", std::move(script), "sh"}, ProgramLookup::as_given};
+    command.args.insert(command.args.end(), args.begin(), args.end());
+    return command;
+}
+
+// Ended and collected by the reaper, so no zombie is left: waitid with
+// WNOWAIT (which collects nothing itself) finds no such child.
+bool reaped(int pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD;
+}
+
+bool gone_or_zombie(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return true;
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    auto close = text.rfind(')');
+    return close != std::string::npos && text.compare(close + 2, 1, "Z") == 0;
+}
+
+class PosixProcessesTest : public testing::Test {
+protected:
+    // As in the program: a child must not inherit the ignored SIGPIPE.
+    void SetUp() override { std::signal(SIGPIPE, SIG_IGN); }
+
+    PosixProcesses port;
+};
+
+TEST_F(PosixProcessesTest, CapturedRunsReportOutputsAndHowTheyEnded) {
+    struct Case {
+        const char* script;
+        int code;
+        std::optional<int> signal;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {"printf out; printf err >&2; exit 3", 3, std::nullopt, "out", "err"},
+        {"echo fine", 0, std::nullopt, "fine\n", ""},
+        {"cat; echo end", 0, std::nullopt, "end\n", ""},  // no input: cat ends at once
+        {"kill -s TERM $$", 0, SIGTERM, "", ""},
+        {"kill -s PIPE $$; exit 3", 0, SIGPIPE, "", ""},
+    };
+    for (const auto& c : cases) {
+        auto run = port.run_captured(sh(c.script), std::nullopt);
+        ASSERT_TRUE(run) << c.script << ": " << run.error().text;
+        EXPECT_EQ(run->exit.code, c.code) << c.script;
+        EXPECT_EQ(run->exit.signal, c.signal) << c.script;
+        EXPECT_EQ(run->out, c.out) << c.script;
+        EXPECT_EQ(run->err, c.err) << c.script;
+    }
+}
+
+// Both pipes are drained together, so a child that fills one while we wait
+// on the other cannot stall.
+TEST_F(PosixProcessesTest, LargeOutputsOnBothStreams) {
+    auto run = port.run_captured(sh("head -c 300000 /dev/zero; head -c 200000 /dev/zero >&2"), 10s);
+    ASSERT_TRUE(run) << run.error().text;
+    EXPECT_EQ(run->out.size(), 300000u);
+    EXPECT_EQ(run->err.size(), 200000u);
+}
+
+TEST_F(PosixProcessesTest, ArgumentsArriveUnchanged) {
+    auto run = port.run_captured(sh(R"(printf '%s|' "$@")", {"a b", "", "\"q\"", "$(id)", ";", "*"}), std::nullopt);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->out, "a b||\"q\"|$(id)|;|*|");
+}
+
+// Descriptors that the program opened without close-on-exec still stay out
+// of every child; only 0, 1 and 2 arrive.
+TEST_F(PosixProcessesTest, ChildrenInheritOnlyTheStandardStreams) {
+    int leaked_pipe[2];
+    ASSERT_EQ(::pipe(leaked_pipe), 0);
+    ASSERT_EQ(::dup2(leaked_pipe[0], 37), 37);
+    int leaked_file = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked_file, 0);
+    std::vector<std::string> probes = {"1", "37", std::to_string(leaked_pipe[1]), std::to_string(leaked_file)};
+    const std::string list_open = R"(for n; do [ -e /proc/$$/fd/$n ] && echo $n; done; :)";
+
+    auto run = port.run_captured(sh(list_open, probes), std::nullopt);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->out, "1\n");
+
+    TempDir dir;
+    auto listing = dir.path() / "open.txt";
+    auto detached = sh(R"(out=$1; shift; for n; do [ -e /proc/$$/fd/$n ] && echo $n; done > "$out.part"; mv "$out.part" "$out")",
+                       {listing.string()});
+    detached.args.insert(detached.args.end(), probes.begin(), probes.end());
+    ASSERT_TRUE(port.spawn_detached(detached));
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(listing); }));
+    EXPECT_EQ(file_text(listing), "1\n");
+
+    for (int fd : {leaked_pipe[0], leaked_pipe[1], 37, leaked_file}) ::close(fd);
+}
+
+TEST_F(PosixProcessesTest, DetachedChildrenAreReapedAndLeadTheirOwnGroup) {
+    auto pid = port.spawn_detached(sh("sleep 0.2"));
+    ASSERT_TRUE(pid) << pid.error().text;
+    EXPECT_EQ(::getpgid(*pid), *pid);
+    EXPECT_TRUE(eventually([&] { return reaped(*pid); }));
+
+    auto quick = port.spawn_detached(ProcessCommand{"/bin/true", {}, ProgramLookup::as_given});
+    ASSERT_TRUE(quick);
+    EXPECT_TRUE(eventually([&] { return reaped(*quick); }));
+}
+
+// A run past its limit ends with its whole group: the background child that
+// holds the output open, and one that writes without pause.
+TEST_F(PosixProcessesTest, TimeLimitEndsTheWholeProcessGroup) {
+    TempDir dir;
+    auto pid_file = dir.path() / "background.pid";
+    auto run = port.run_captured(sh(R"(sleep 30 & echo $! > "$1"; exit 0)", {pid_file.string()}), 300ms);
+    ASSERT_FALSE(run);
+    EXPECT_EQ(run.error().kind, RunFailureKind::timed_out);
+    int background = std::stoi(file_text(pid_file));
+    EXPECT_TRUE(eventually([&] { return gone_or_zombie(background); }));
+
+    auto chatty = port.run_captured(sh("while :; do echo x; done"), 300ms);
+    ASSERT_FALSE(chatty);
+    EXPECT_EQ(chatty.error().kind, RunFailureKind::timed_out);
+}
+
+TEST_F(PosixProcessesTest, StartFailuresCarryTheSystemText) {
+    TempDir dir;
+    auto document = dir.path() / "notes.txt";
+    write_script(document, "exit 0", 0644);
+
+    auto missing = port.spawn_detached(ProcessCommand{(dir.path() / "absent").string(), {}, ProgramLookup::as_given});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().os_code, ENOENT);
+    EXPECT_EQ(missing.error().text, "No such file or directory (os error 2)");
+
+    auto not_executable = port.spawn_detached(ProcessCommand{document.string(), {}, ProgramLookup::as_given});
+    ASSERT_FALSE(not_executable);
+    EXPECT_EQ(not_executable.error().os_code, EACCES);
+    EXPECT_EQ(not_executable.error().text, "Permission denied (os error 13)");
+
+    auto run = port.run_captured(ProcessCommand{document.string(), {}, ProgramLookup::as_given}, std::nullopt);
+    ASSERT_FALSE(run);
+    EXPECT_EQ(run.error().kind, RunFailureKind::spawn);
+    EXPECT_EQ(run.error().text, "Permission denied (os error 13)");
+}
+
+// A bare name is looked up on PATH only when asked; as given it names a file
+// of the working folder.
+TEST_F(PosixProcessesTest, ProgramLookup) {
+    test::StandInTools tools;
+    write_script(tools.bin() / "velmora-probe", "echo found \"$@\"");
+
+    auto searched = port.run_captured(ProcessCommand{"velmora-probe", {"x"}, ProgramLookup::search_path}, std::nullopt);
+    ASSERT_TRUE(searched) << searched.error().text;
+    EXPECT_EQ(searched->out, "found x\n");
+    auto as_given = port.run_captured(ProcessCommand{"velmora-probe", {}, ProgramLookup::as_given}, std::nullopt);
+    ASSERT_FALSE(as_given);
+    EXPECT_EQ(as_given.error().text, "No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace vl
