@@ -10,6 +10,7 @@
 #include "app/framework_services.hpp"
 #include "app/ipc_dispatch.hpp"
 #include "app/main_window.hpp"
+#include "actions/action_state.hpp"
 #include "app/setup.hpp"
 #include "context/app_context.hpp"
 #include "context/asset_content_type.hpp"
@@ -137,6 +138,8 @@ int run(int argc, char** argv) {
 
     Ports ports;
     ports.autostart = select_autostart(program);
+    ports.input = select_input_port();
+    ports.volume = select_volume_port();
     ports.network = std::make_unique<LinuxNetworkInfo>();
     shell.register_service("autostart", ports.autostart ? autostart_service(*ports.autostart, runtime)
                                                         : unavailable_service("autostart", "no autostart folder"));
@@ -159,8 +162,10 @@ int run(int argc, char** argv) {
     LinkEvents link_events;
     link_events.emit = [&shell](std::string event, Json payload) { shell.emit(std::move(event), std::move(payload)); };
     LinkState link(runtime.executor(), std::move(link_events));
+    ActionState actions(ports.input.get(), ports.volume.get(), ports.volume_cells);
     App app{context, shell, runtime, events, clock, ports, core};
     app.link = &link;
+    app.actions = &actions;
     app.args = args;
     app.program_path = program;
     app_handle = &app;

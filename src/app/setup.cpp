@@ -3,6 +3,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
+#include "actions/action_runner.hpp"
 #include "app/main_window.hpp"
 #include "context/app_context.hpp"
 #include "core/app.hpp"
@@ -48,6 +49,7 @@ std::expected<void, std::string> setup_app(App& app) {
     asio::co_spawn(app.runtime.executor(), run_ws_server(app), asio::detached);
     auto config_dir = app.config_dir();
     if (!config_dir) return std::unexpected("Failed to resolve config dir: " + config_dir.error());
+    listen_for_trigger_macro(app);
     return {};
 }
 

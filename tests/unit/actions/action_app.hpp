@@ -102,6 +102,7 @@ private:
 struct ActionAppOptions {
     SimVolume::Options volume{};
     bool volume_available = true;  // false: no sound server
+    EndpointVolumePort* other_volume = nullptr;  // used instead of the simulated one
     unsigned workers = 2;
 };
 
@@ -131,6 +132,11 @@ public:
     const std::filesystem::path& config_dir() const { return dir.path(); }
 
 private:
+    EndpointVolumePort* volume_port() {
+        if (!options_.volume_available) return nullptr;
+        return options_.other_volume ? options_.other_volume : &volume;
+    }
+
     ActionAppOptions options_;
 
 public:
@@ -145,7 +151,7 @@ public:
     LinkState link{runtime.executor()};
     SimInput input;
     SimVolume volume;
-    ActionState actions{&input, options_.volume_available ? &volume : nullptr, ports.volume_cells};
+    ActionState actions{&input, volume_port(), ports.volume_cells};
     App app{context, shell, runtime, events, clock, ports, core};
     BroadcastSender pads{kHubCapacity};
     BroadcastReceiver pad = pads.subscribe({});

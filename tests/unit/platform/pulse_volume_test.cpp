@@ -1,0 +1,45 @@
+// The PulseAudio backend against a real server (pulse_daemon.hpp).
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/pulse_volume.hpp"
+#include "platform/pulse_daemon.hpp"
+
+namespace vl {
+namespace {
+
+using PulseVolumeTest = WithPulseDaemon;
+
+TEST_F(PulseVolumeTest, SetsAndReadsTheDefaultSink) {
+    auto port = PulseVolume::connect_if_available(daemon_.server());
+    ASSERT_TRUE(port);
+    EXPECT_EQ(port->default_render_device_id(), kTestSink);
+    auto endpoint = port->default_endpoint_volume();
+    ASSERT_TRUE(endpoint) << endpoint.error();
+    ASSERT_TRUE((*endpoint)->set_master_level_scalar(0.3f));
+    EXPECT_NE(daemon_.pactl({"get-sink-volume", kTestSink}).find("/  30% /"), std::string::npos)
+        << daemon_.pactl({"get-sink-volume", kTestSink});
+
+    daemon_.pactl({"set-sink-volume", kTestSink, "45%"});
+    daemon_.pactl({"set-sink-mute", kTestSink, "1"});
+    EXPECT_NEAR(*(*endpoint)->master_level_scalar(), 0.45f, 0.0001f);
+    EXPECT_EQ((*endpoint)->mute(), true);
+    EXPECT_NEAR(*(*endpoint)->master_level_db(), 20.0f * std::log10(0.45f * 0.45f * 0.45f), 0.01f);
+    EXPECT_EQ((*endpoint)->hardware_volume(), false);  // a null sink's volume is software
+    EXPECT_EQ(default_endpoint_volume_info(port.get()).hardware_flag, 0);
+}
+
+TEST(PulseVolume, WithoutAServerTheVolumeIsUnavailable) {
+    TempDir dir;
+    std::string server = "unix:" + (dir.path() / "missing").string();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PulseVolume::connect_if_available(server), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[volume] master volume is unavailable: "), std::string::npos);
+    PulseVolume port(server);
+    EXPECT_FALSE(port.default_endpoint_volume());
+    EXPECT_EQ(port.default_render_device_id(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vl
