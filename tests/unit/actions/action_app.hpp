@@ -103,6 +103,7 @@ struct ActionAppOptions {
     SimVolume::Options volume{};
     bool volume_available = true;  // false: no sound server
     EndpointVolumePort* other_volume = nullptr;  // used instead of the simulated one
+    InputPort* other_input = nullptr;            // likewise
     unsigned workers = 2;
 };
 
@@ -151,7 +152,7 @@ public:
     LinkState link{runtime.executor()};
     SimInput input;
     SimVolume volume;
-    ActionState actions{&input, volume_port(), ports.volume_cells};
+    ActionState actions{options_.other_input ? options_.other_input : &input, volume_port(), ports.volume_cells};
     App app{context, shell, runtime, events, clock, ports, core};
     BroadcastSender pads{kHubCapacity};
     BroadcastReceiver pad = pads.subscribe({});

@@ -18,17 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include "ci_env.hpp"
 #include "temp_dir.hpp"
 #include "util/file_io.hpp"
 
 extern char** environ;
 
 namespace vl {
-
-inline bool pulse_test_in_ci() {
-    const char* ci = std::getenv("CI");
-    return ci && std::string_view(ci) == "true";
-}
 
 inline constexpr const char* kTestSink = "velmora_test";
 
@@ -104,7 +100,7 @@ class WithPulseDaemon : public ::testing::Test {
 protected:
     void SetUp() override {
         if (daemon_.started()) return;
-        if (pulse_test_in_ci()) FAIL() << "the PulseAudio daemon could not be started";
+        if (running_in_ci()) FAIL() << "the PulseAudio daemon could not be started";
         GTEST_SKIP() << "the PulseAudio daemon could not be started";
     }
 
