@@ -32,14 +32,15 @@ ActionResult run_shell_command(ProcessesPort& processes, std::string_view comman
 }
 
 boost::asio::awaitable<ActionResult> run_command_action(ProcessesPort& processes, Runtime& runtime,
-                                                        std::string command_value) {
+                                                        std::string_view command_value) {
     std::string command(trim(command_value));
     if (command.empty()) co_return std::unexpected("Command value is empty");
     try {
         // Captures by reference only: g++ 12 destroys a temporary that owns
         // memory twice when it spans a co_await. The frame outlives the job.
-        co_return co_await run_blocking(runtime.blocking_pool(),
-                                        [&processes, &command] { return run_shell_command(processes, command); });
+        ActionResult result = co_await run_blocking(
+            runtime.blocking_pool(), [&processes, &command] { return run_shell_command(processes, command); });
+        co_return result;
     } catch (const std::exception& error) {
         co_return std::unexpected(std::string("Shell task join error: ") + error.what());
     }

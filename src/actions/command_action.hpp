@@ -25,8 +25,9 @@ ActionResult shell_outcome(const RunResult& run);
 // Runs the command with no input and no time limit; blocking.
 ActionResult run_shell_command(ProcessesPort& processes, std::string_view command);
 
-// Trims the command and runs it on the blocking pool.
+// Trims the command and runs it on the blocking pool. `command_value` must
+// outlive the action (it is copied before the first suspension).
 boost::asio::awaitable<ActionResult> run_command_action(ProcessesPort& processes, Runtime& runtime,
-                                                        std::string command_value);
+                                                        std::string_view command_value);
 
 }  // namespace vl

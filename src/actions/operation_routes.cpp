@@ -2,7 +2,12 @@
 
 #include <string>
 
+#include "actions/app_action.hpp"
+#include "actions/command_action.hpp"
+#include "actions/link_action.hpp"
+#include "actions/system_action.hpp"
 #include "core/app.hpp"
+#include "platform/ports.hpp"
 
 namespace vl {
 namespace {
@@ -11,18 +16,27 @@ ActionResult not_in_this_build(std::string_view action_type) {
     return std::unexpected(std::string(action_type) + " actions are not available in this build");
 }
 
-}  // namespace
-
-boost::asio::awaitable<ActionResult> route_app_action(App&, std::string_view) { co_return not_in_this_build("app"); }
-
-boost::asio::awaitable<ActionResult> route_command_action(App&, std::string_view) {
-    co_return not_in_this_build("command");
+ProcessesPort& processes_of(App& app) {
+    return app.ports.processes ? *app.ports.processes : unavailable_processes();
 }
 
-boost::asio::awaitable<ActionResult> route_link_action(App&, std::string_view) { co_return not_in_this_build("link"); }
+}  // namespace
 
-boost::asio::awaitable<ActionResult> route_system_action(App&, std::string_view) {
-    co_return not_in_this_build("system");
+boost::asio::awaitable<ActionResult> route_app_action(App& app, std::string_view app_path) {
+    co_return launch_app_action(processes_of(app), app_path);
+}
+
+boost::asio::awaitable<ActionResult> route_command_action(App& app, std::string_view command_value) {
+    ActionResult result = co_await run_command_action(processes_of(app), app.runtime, command_value);
+    co_return result;
+}
+
+boost::asio::awaitable<ActionResult> route_link_action(App& app, std::string_view link_url) {
+    co_return open_link(processes_of(app), link_url);
+}
+
+boost::asio::awaitable<ActionResult> route_system_action(App& app, std::string_view system_action) {
+    co_return run_system_action(processes_of(app), system_action);
 }
 
 boost::asio::awaitable<ActionResult> route_sound_action(App&, std::string_view) {

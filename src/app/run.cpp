@@ -140,6 +140,7 @@ int run(int argc, char** argv) {
     ports.autostart = select_autostart(program);
     ports.input = select_input_port();
     ports.volume = select_volume_port();
+    ports.processes = select_processes_port();
     ports.network = std::make_unique<LinuxNetworkInfo>();
     shell.register_service("autostart", ports.autostart ? autostart_service(*ports.autostart, runtime)
                                                         : unavailable_service("autostart", "no autostart folder"));

@@ -7,6 +7,7 @@
 #include "platform/autostart.hpp"
 #include "platform/input.hpp"
 #include "platform/network.hpp"
+#include "platform/processes.hpp"
 #include "platform/volume.hpp"
 
 namespace vl {
@@ -16,6 +17,7 @@ struct Ports {
     std::unique_ptr<NetworkInfo> network;
     std::unique_ptr<InputPort> input;
     std::unique_ptr<EndpointVolumePort> volume;
+    std::unique_ptr<ProcessesPort> processes;
     // The last master volume read from the default output device.
     EndpointVolumeCells volume_cells;
 };

@@ -81,6 +81,10 @@ public:
                                    std::optional<std::chrono::milliseconds> time_limit) = 0;
 };
 
+// Stands in where no port was chosen: every start fails with the text
+// "process creation is unavailable".
+ProcessesPort& unavailable_processes();
+
 // The start-up choice: the simulated port when VELMORA_SIM asks for
 // "processes" (knobs from VELMORA_SIM_PROCESSES), else posix_spawn.
 std::unique_ptr<ProcessesPort> select_processes_port();

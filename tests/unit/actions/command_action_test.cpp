@@ -13,9 +13,9 @@
 namespace vl {
 namespace {
 
-ActionResult run_action(ProcessesPort& port, std::string command) {
+ActionResult run_action(ProcessesPort& port, const std::string& command) {
     Runtime runtime(1, 1);
-    return asio::co_spawn(runtime.io(), run_command_action(port, runtime, std::move(command)), asio::use_future).get();
+    return asio::co_spawn(runtime.io(), run_command_action(port, runtime, command), asio::use_future).get();
 }
 
 TEST(ShellCommand, OutcomeOfARealRun) {

@@ -131,7 +131,7 @@ TEST_F(RunnerTest, MediaAndTextFailuresComeFromTheirOperations) {
     EXPECT_EQ(run(button("apple_shortcut")).error(), "natv.appleShortcutMissing|");
     auto app_button = button("app");
     app_button.app_path = "/usr/bin/true";
-    EXPECT_EQ(run(app_button).error(), "app actions are not available in this build");
+    EXPECT_EQ(run(app_button).error(), "Failed to spawn App process: process creation is unavailable");
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(app.pad_messages().size(), 4u);
 }
