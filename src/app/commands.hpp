@@ -1,6 +1,10 @@
 // The bodies of the IPC commands, as the dispatcher's table names them.
 #pragma once
 
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include <boost/asio/awaitable.hpp>
 
 #include "app/ipc_args.hpp"
@@ -35,6 +39,16 @@ IpcOutcome cmd_get_audio_outputs(App&, const IpcArgs&);
 IpcOutcome cmd_get_clients(App&, const IpcArgs&);
 IpcOutcome cmd_disconnect_client(App&, const IpcArgs&);
 IpcOutcome cmd_get_active_connection_count(App&, const IpcArgs&);
+
+// Button actions, input and volume (action_commands.cpp).
+awaitable<IpcOutcome> cmd_execute_button_action(App&, IpcArgs);
+awaitable<IpcOutcome> cmd_list_apple_shortcuts(App&, IpcArgs);
+IpcOutcome cmd_pc_volume_supported(App&, const IpcArgs&);
+IpcOutcome cmd_probe_input_permission(App&, const IpcArgs&);
+IpcOutcome cmd_get_input_permission_diagnostics(App&, const IpcArgs&);
+
+// The ".app" folder around a program at <bundle>.app/Contents/MacOS/<name>, else nothing.
+std::optional<std::string> app_bundle_path(const std::filesystem::path& executable);
 
 // "vi" (any case, alone or before "-" or "_" and a region) is Vietnamese;
 // every other text English.

@@ -1,0 +1,60 @@
+#include "app/commands.hpp"
+
+#include "actions/action_runner.hpp"
+#include "actions/action_state.hpp"
+#include "actions/board_switch.hpp"
+#include "actions/button_config.hpp"
+#include "actions/input_context.hpp"
+#include "context/app_context.hpp"
+#include "core/app.hpp"
+#include "platform/ports.hpp"
+
+namespace vl {
+
+std::optional<std::string> app_bundle_path(const std::filesystem::path& executable) {
+    std::filesystem::path macos = executable.parent_path();
+    std::filesystem::path contents = macos.parent_path();
+    std::filesystem::path bundle = contents.parent_path();
+    if (macos.filename() != "MacOS" || contents.filename() != "Contents" || !bundle.filename().string().ends_with(".app")) {
+        return std::nullopt;
+    }
+    return bundle.string();
+}
+
+awaitable<IpcOutcome> cmd_execute_button_action(App& app, IpcArgs args) {
+    auto value = args.value("button");
+    if (!value) co_return IpcOutcome::err(value.error());
+    auto button = read_button_config(*value);
+    if (!button) co_return IpcOutcome::err(args.invalid("button", button.error()));
+    auto result = co_await execute_button_action(app, std::move(*button));
+    if (!result) co_return IpcOutcome::err(result.error());
+    co_return IpcOutcome::ok(nullptr);
+}
+
+awaitable<IpcOutcome> cmd_list_apple_shortcuts(App&, IpcArgs) { co_return IpcOutcome::ok(list_apple_shortcuts()); }
+
+IpcOutcome cmd_pc_volume_supported(App& app, const IpcArgs&) {
+    return IpcOutcome::ok(app.ports.volume_cells.volume().has_value());
+}
+
+IpcOutcome cmd_probe_input_permission(App& app, const IpcArgs&) { return IpcOutcome::ok(probe_input(app.actions->input)); }
+
+IpcOutcome cmd_get_input_permission_diagnostics(App& app, const IpcArgs&) {
+    bool trusted = probe_input(app.actions->input);
+    std::optional<std::string> bundle;
+    Json executable = nullptr;
+    if (!app.program_path.empty()) {
+        executable = app.program_path.string();
+        bundle = app_bundle_path(app.program_path);
+    }
+    OrderedJson diagnostics;
+    diagnostics["trusted"] = trusted;
+    diagnostics["bundleIdentifier"] = app.context.identifier;
+    diagnostics["executablePath"] = executable;
+    diagnostics["appBundlePath"] = bundle ? Json(*bundle) : Json(nullptr);
+    diagnostics["isPackagedApp"] = bundle.has_value();
+    diagnostics["recommendedAction"] = trusted ? "allow" : "restart_app";
+    return IpcOutcome::ok(Json(diagnostics));
+}
+
+}  // namespace vl
