@@ -223,8 +223,12 @@ export const useLayoutStore = defineStore('layout', () => {
     }
     layout.value = start
     setBoardAccent(start.accentColor)
-    if (!hasBridge() || dirty.value) return
+    if (dirty.value) return
     prepareForSave(layout.value)
+    // The layout shown at a first start is the saved one from now on, so
+    // that Discard has something to return to.
+    if (!saved) storeCopy(STORAGE_KEYS.layout)
+    if (!hasBridge()) return
     sendLayout(cloneLayout(layout.value)).catch((error) => console.error('Failed to push config at start:', error))
   }
 

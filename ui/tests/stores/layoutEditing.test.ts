@@ -45,6 +45,16 @@ afterEach(() => {
 })
 
 describe('editing through the store', () => {
+  it('can discard edits made on the default layout of a first start', async () => {
+    const store = useLayoutStore()
+    await settle()
+    expect(stored('local_layout')?.buttons).toHaveLength(9)
+    store.addButton()
+    store.discardChanges()
+    expect(store.dirty).toBe(false)
+    expect(store.currentButtons).toHaveLength(9)
+  })
+
   it('selects an added button, keeps it in the draft, and sends nothing until saved', async () => {
     const store = await freshStore()
     const id = store.addButton()
