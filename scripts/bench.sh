@@ -10,4 +10,15 @@ for b in "$build"/*_bench; do
   echo "== $(basename "$b")"
   "$b"
 done
+# Load drivers that talk to the real program (node, with the end-to-end tests' clients).
+root=$(cd "$(dirname "$0")/.." && pwd)
+drivers=("$root"/bench/*_bench.mjs)
+if [[ ${#drivers[@]} -gt 0 && -x "$build/velmora-companion" ]]; then
+  [[ -d "$root/tests/e2e/node_modules" ]] || (cd "$root/tests/e2e" && npm ci --no-audit --no-fund)
+  for d in "${drivers[@]}"; do
+    found=1
+    echo "== $(basename "$d")"
+    VELMORA_BIN=$(cd "$build" && pwd)/velmora-companion node "$d"
+  done
+fi
 [[ $found -eq 1 ]] || echo "no benchmarks built yet"

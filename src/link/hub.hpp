@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -21,6 +22,12 @@ namespace vl {
 
 // Messages kept for the slowest pad before it starts losing them.
 inline constexpr std::size_t kHubCapacity = 256;
+
+// Whether a pad in standby receives this broadcast: only layouts reach it.
+// Every encoded "sync_layout" contains the type exactly so written.
+inline bool reaches_pad_in_standby(std::string_view encoded) {
+    return encoded.find(R"("type":"sync_layout")") != std::string_view::npos;
+}
 
 class WsHub {
 public:

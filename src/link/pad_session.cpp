@@ -33,8 +33,6 @@ inline constexpr std::size_t kMaxMessageBytes = 64u << 20;
 inline constexpr std::size_t kKeptReadBufferBytes = 64u << 10;
 // How long a closing handshake may take before the connection is dropped.
 inline constexpr std::chrono::seconds kCloseTimeout{5};
-// Every encoded "sync_layout" contains this; a pad in standby gets nothing else from the hub.
-inline constexpr std::string_view kSyncLayoutMarker = R"("type":"sync_layout")";
 
 // The connection's wake-up: raised from any thread by the hub, the kick,
 // the outbox and the direct replies; the writer waits on it when nothing is
@@ -167,7 +165,7 @@ private:
             case BroadcastReceive::Kind::empty:
                 co_return false;
             case BroadcastReceive::Kind::message:
-                if (context_.standby() && received.text->find(kSyncLayoutMarker) == std::string::npos) co_return true;
+                if (context_.standby() && !reaches_pad_in_standby(*received.text)) co_return true;
                 running_ = co_await write_text(*received.text);
                 co_return true;
             case BroadcastReceive::Kind::lagged:

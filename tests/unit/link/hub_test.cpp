@@ -8,6 +8,7 @@
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
+#include "link/envelope.hpp"
 #include "platform/runtime.hpp"
 
 namespace vl {
@@ -68,6 +69,20 @@ TEST_F(HubTest, ConcurrentBroadcastsArriveWholeOneAfterTheOther) {
     auto texts = received(receiver);
     ASSERT_EQ(texts.size(), 100u);
     for (const auto& t : texts) EXPECT_TRUE(t.starts_with(R"({"type":"n","payload":)")) << t;
+}
+
+}  // namespace
+}  // namespace vl
+
+namespace vl {
+namespace {
+
+TEST(StandbyFilter, OnlyLayoutsReachAPadInStandby) {
+    EXPECT_TRUE(reaches_pad_in_standby(encode_ws_message("sync_layout", Json{{"boards", Json::array()}})));
+    EXPECT_FALSE(reaches_pad_in_standby(encode_ws_message("metric_update", Json{{"cpu_percent", 3}})));
+    EXPECT_FALSE(reaches_pad_in_standby(encode_ws_message("toast", Json{{"error", "sync_layout"}, {"kind", "info"}})));
+    // The test is on the text: a nested object of that type passes too.
+    EXPECT_TRUE(reaches_pad_in_standby(encode_ws_message("custom_value", Json{{"type", "sync_layout"}})));
 }
 
 }  // namespace

@@ -1,0 +1,170 @@
+// The device link as pads meet it: the greeting, the registry as the
+// dashboard sees it, envelope strictness, broadcasts, lag, the kick and the
+// Origin rule of the handshake.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { hostname } from 'node:os';
+import { eventually } from './lib/companion.mjs';
+import { Pad, withLinkCompanion } from './lib/pad.mjs';
+
+const pcName = () => hostname().replace(/(\.local)+$/, '');
+const logHas = (c, line) => c.stderr.split('\n').includes(line);
+const eventsNamed = (events, name) => events.filter((e) => e.event === name).map((e) => e.payload);
+
+test('a pad is greeted with hello, then the layout, before any broadcast', async () => {
+  await withLinkCompanion(async (c, wsPort) => {
+    const pad = await Pad.connect(wsPort);
+    const [hello, layout] = await pad.received(2);
+    assert.equal(pad.raw[0], JSON.stringify({
+      type: 'hello',
+      payload: { minClientProtocol: 1, name: pcName(), os: 'windows', protocol: 5, version: '26.11.2622' },
+    }));
+    assert.equal(hello.type, 'hello');
+    assert.equal(layout.type, 'sync_layout');
+    assert.equal(layout.payload.boards[0].id, 'board_1');
+    const port = pad.ws._socket.localPort;
+    await eventually(() => logHas(c, `[ws] client connected: 127.0.0.1:${port}`));
+    await pad.close();
+    await eventually(() => logHas(c, `[ws] client closed: 127.0.0.1:${port}`));
+  });
+});
+
+test('an unreadable layout.json greets with the plain default layout', async () => {
+  await withLinkCompanion(async (c, wsPort) => {
+    const pad = await Pad.connect(wsPort, { path: '/any/path?x=1' });
+    const [, layout] = await pad.received(2);
+    assert.equal(layout.type, 'sync_layout');
+    assert.equal('boards' in layout.payload, false);
+    await pad.close();
+  }, { files: { 'layout.json': '{"boards": [' } });
+});
+
+test('the dashboard sees pads come and go, oldest first', async () => {
+  await withLinkCompanion(async (c, wsPort) => {
+    const dash = await c.listen();
+    const first = await Pad.connect(wsPort);
+    await eventually(() => eventsNamed(dash.events, 'client-count-changed').length === 1);
+    const second = await Pad.connect(wsPort);
+    await eventually(() => eventsNamed(dash.events, 'client-count-changed').length === 2);
+    const conn = (pad) => `127.0.0.1:${pad.ws._socket.localPort}`;
+
+    const lists = eventsNamed(dash.events, 'clients-changed');
+    assert.deepEqual(lists[1].map((v) => v.conn), [conn(first), conn(second)]);
+    const view = lists[0][0];
+    assert.deepEqual(Object.keys(view), ['conn', 'connectedAt', 'ip', 'name', 'platform', 'standby']);
+    assert.deepEqual({ ...view, connectedAt: 0 },
+      { conn: conn(first), connectedAt: 0, ip: '127.0.0.1', name: null, platform: null, standby: false });
+    assert.ok(Math.abs(view.connectedAt - Date.now()) < 60_000);
+    assert.deepEqual((await c.ipc('get_clients')).body.ok, lists[1]);
+    assert.deepEqual((await c.ipc('get_active_connection_count')).body.ok, 2);
+
+    await first.close();
+    await second.close();
+    await eventually(() => eventsNamed(dash.events, 'client-count-changed').length === 4);
+    // Each change: the list first, then the count.
+    assert.deepEqual(dash.events.map((e) => e.event), [
+      'clients-changed', 'client-count-changed', 'clients-changed', 'client-count-changed',
+      'clients-changed', 'client-count-changed', 'clients-changed', 'client-count-changed',
+    ]);
+    assert.deepEqual(eventsNamed(dash.events, 'client-count-changed').map((p) => p.count), [1, 2, 1, 0]);
+    assert.deepEqual(eventsNamed(dash.events, 'clients-changed').at(-1), []);
+    assert.equal(eventsNamed(dash.events, 'audio-outputs-changed').length, 0);
+    dash.close();
+  });
+});
+
+test('frames that are not valid envelopes change nothing and close nothing', async () => {
+  await withLinkCompanion(async (c, wsPort) => {
+    const pad = await Pad.connect(wsPort);
+    await pad.received(2);
+    const deep = (n) => '['.repeat(n) + ']'.repeat(n);
+    const frames = [
+      'not json', '{"type":"ping"', '{"type":"ping"} x', '["ping"]', '["ping",1,2]', '{"payload":1}', '{"type":5}',
+      '{"type":"a","type":"b"}', `["ping",${deep(127)}]`,
+      // Valid ones: with no handler for them they are ignored too.
+      '{"payload":{},"type":"nothing_here","extra":1}', '["nothing_here",null]', `["nothing_here",${deep(126)}]`,
+    ];
+    for (const f of frames) pad.send(f);
+    pad.send(Buffer.from([1, 2, 3]), { binary: true });
+    pad.ws.ping();
+    const layout = { boards: [], activeBoardId: 'after-junk' };
+    assert.deepEqual((await c.ipc('save_layout_config', { layout })).body, { ok: null });
+    const [, , broadcast] = await pad.received(3);
+    assert.deepEqual(broadcast, { type: 'sync_layout', payload: layout });
+    assert.equal(pad.messages.length, 3);
+    assert.equal(pad.ws.readyState, pad.ws.OPEN);
+    assert.doesNotMatch(c.stderr, /error|failed/);
+    await pad.close();
+  });
+});
+
+test('a kicked pad hears "kicked" and a Close frame and leaves the list', async () => {
+  await withLinkCompanion(async (c, wsPort) => {
+    const dash = await c.listen();
+    const pad = await Pad.connect(wsPort);
+    await pad.received(2);
+    const conn = `127.0.0.1:${pad.ws._socket.localPort}`;
+    assert.deepEqual((await c.ipc('disconnect_client', { conn })).body, { ok: true });
+    const { code } = await pad.closed;
+    assert.equal(code, 1005); // a Close frame without a code
+    assert.equal(pad.raw[2], '{"type":"kicked","payload":null}');
+    assert.equal(pad.messages.length, 3);
+    await eventually(() => eventsNamed(dash.events, 'client-count-changed').at(-1)?.count === 0);
+    assert.deepEqual(eventsNamed(dash.events, 'clients-changed').at(-1), []);
+    assert.ok(logHas(c, `[ws] client ${conn} disconnected from dashboard`));
+    assert.equal(c.stderr.includes(`client closed: ${conn}`), false);
+    assert.deepEqual((await c.ipc('disconnect_client', { conn })).body, { ok: false });
+    dash.close();
+  });
+});
+
+test('a pad that falls behind the hub gets the stored layout again', async () => {
+  await withLinkCompanion(async (c, wsPort) => {
+    const slow = await Pad.connect(wsPort);
+    await slow.received(2);
+    const conn = `127.0.0.1:${slow.ws._socket.localPort}`;
+    slow.ws.pause(); // stop reading: the kernel buffers fill, then the hub's 256
+    const filler = 'x'.repeat(200_000);
+    const total = 600;
+    for (let i = 0; i < total; i++) {
+      const layout = { boards: [], activeBoardId: `seq-${i}`, filler };
+      assert.deepEqual((await c.ipc('save_layout_config', { layout })).body, { ok: null });
+    }
+    slow.ws.resume();
+    const lagLine = await eventually(() => c.stderr.split('\n').find((l) => l.startsWith(`[ws] client ${conn} lagged by `)),
+      { timeoutMs: 20000 });
+    assert.match(lagLine, /^\[ws\] client 127\.0\.0\.1:\d+ lagged by \d+ messages, resyncing layout$/);
+    const lost = Number(lagLine.match(/lagged by (\d+)/)[1]);
+    // Everything else arrives: what was kept, the fresh layouts and the last broadcast.
+    const last = await eventually(() => slow.messages.find((m) => m.payload?.activeBoardId === `seq-${total - 1}`),
+      { timeoutMs: 20000 });
+    assert.equal(last.type, 'sync_layout');
+    assert.ok(lost > 0 && slow.messages.length < 2 + total + 1, `${lost} lost, ${slow.messages.length} received`);
+    await slow.close();
+  });
+});
+
+test('a web page may open the link only from this PC or a loopback address', async () => {
+  await withLinkCompanion(async (c, wsPort) => {
+    const cases = [
+      { name: 'no Origin', headers: {}, ok: true },
+      { name: 'loopback page', headers: { Origin: 'http://localhost:5173' }, ok: true },
+      { name: 'page from the same host', headers: { Origin: `http://127.0.0.1:${wsPort}` }, ok: true },
+      { name: 'app scheme', headers: { Origin: 'capacitor://localhost', Host: `evil.example:${wsPort}` }, ok: true },
+      { name: 'foreign page', headers: { Origin: 'https://evil.example' }, ok: false },
+      { name: 'rebound name', headers: { Origin: `http://evil.example:${wsPort}`, Host: `evil.example:${wsPort}` }, ok: false },
+    ];
+    for (const t of cases) {
+      const attempt = Pad.connect(wsPort, { headers: t.headers });
+      if (t.ok) {
+        const pad = await attempt;
+        assert.equal((await pad.received(1))[0].type, 'hello', t.name);
+        await pad.close();
+      } else {
+        await assert.rejects(attempt, (e) => e.status === 403, t.name);
+      }
+    }
+    await eventually(() => /\[ws\] connection 127\.0\.0\.1:\d+ failed: Origin not allowed: https:\/\/evil\.example/.test(c.stderr));
+    await eventually(async () => (await c.ipc('get_active_connection_count')).body.ok === 0);
+  });
+});
