@@ -1,5 +1,6 @@
 import type { Rect } from '../layout/geometry'
 import type { LayoutButton } from '../layout/types'
+import { deepCopy } from '../util/jsonValue'
 
 // The editor's keys: copy and paste of the selected button, delete, arrows
 // to move or (with Shift) resize it, and Ctrl/Cmd+S to save. Text fields
@@ -69,7 +70,7 @@ export function installEditorKeys(target: EditorTarget): () => void {
         if (target.dirty) void target.saveLayout()
         return false
       case 'copy':
-        if (button) copied = JSON.parse(JSON.stringify(button)) as LayoutButton
+        if (button) copied = deepCopy(button)
         return false
       case 'paste':
         if (copied) target.pasteButton(copied)

@@ -2,6 +2,7 @@ import type { EditEnv } from './editEnv'
 import { freshStamp, idsInLayout } from './ids'
 import { activeBoardOf, fillMirror, orderedBoard, writeBackMirror } from './mirror'
 import type { Layout, LayoutBoard } from './types'
+import { deepCopy } from '../util/jsonValue'
 
 // Adding, copying, removing and renaming boards. Those that copy or switch
 // boards first write the mirror back, so that the active board's latest
@@ -38,7 +39,7 @@ export function duplicateBoard(layout: Layout, id: string, env: EditEnv): string
   const source = layout.boards.find((b) => b.id === id)
   if (!source) return null
   const stamp = boardStamp(layout, env)
-  const copy = JSON.parse(JSON.stringify(source)) as LayoutBoard
+  const copy = deepCopy(source)
   copy.id = `board_${stamp}`
   copy.name = env.texts.copyName(source.name)
   copy.pages.forEach((page, p) => {

@@ -1,5 +1,6 @@
 import type { Rect } from './geometry'
 import type { LayoutButton, LayoutPage } from './types'
+import { deepCopy } from '../util/jsonValue'
 
 export const NEW_BUTTON_PALETTE = [
   '#4f46e5', '#059669', '#ea580c', '#db2777', '#0891b2', '#ca8a04',
@@ -43,7 +44,7 @@ export function makeNewButton(id: string, label: string, colour: string, rect: R
 
 // A pasted or duplicated button: a deep copy under a new id, its label marked.
 export function copyOfButton(source: LayoutButton, id: string): LayoutButton {
-  const copy = JSON.parse(JSON.stringify(source)) as LayoutButton
+  const copy = deepCopy(source)
   copy.id = id
   if (typeof source.label === 'string' && source.label.length > 0) copy.label = `${source.label} (copy)`
   return copy

@@ -11,7 +11,7 @@ import type { Layout, LayoutButton, LayoutPage } from '../layout/types'
 import { modeForTheme, setBoardAccent, setMode } from '../theme/colorEngine'
 import { t } from '../i18n'
 import { readJson, readText, removeKey, tryWriteJson, writeJson, STORAGE_KEYS } from '../util/storage'
-import { isObject, type JsonObject } from '../util/jsonValue'
+import { deepCopy, isObject, type JsonObject } from '../util/jsonValue'
 import { layoutEditing } from './layoutEditing'
 import { layoutTransfer } from './layoutTransfer'
 import { makeToast, type Toast, type ToastKind } from './toast'
@@ -20,7 +20,7 @@ type Json = JsonObject
 
 // Plain deep copy; the layout in the store is a reactive proxy.
 export function cloneLayout(layout: Layout): Layout {
-  return JSON.parse(JSON.stringify(layout)) as Layout
+  return deepCopy(layout)
 }
 
 function parseStoredLayout(text: string | null): Layout | null {

@@ -8,6 +8,7 @@ import type { IdRect } from '../layout/placement'
 import { currentLayoutTexts } from '../layout/texts'
 import type { Layout, LayoutButton } from '../layout/types'
 import { modeForTheme, setMode } from '../theme/colorEngine'
+import { deepCopy } from '../util/jsonValue'
 
 // The editor's operations on the layout store: each edits a copy of the
 // layout and hands it to updateLayout, which marks it unsaved. An edit that
@@ -35,7 +36,7 @@ export function layoutEditing(core: LayoutCore) {
 
   // Commits the copy unless the change answers false or null.
   function edit<T>(change: (copy: Layout) => T): T {
-    const copy = JSON.parse(JSON.stringify(layout.value)) as Layout
+    const copy = deepCopy(layout.value)
     const result = change(copy)
     if (result !== false && result !== null) core.updateLayout(copy)
     return result

@@ -6,6 +6,7 @@ import { currentLayoutTexts } from '../layout/texts'
 import type { Layout } from '../layout/types'
 import { errorText, hasBridge, invoke } from '../native/bridge'
 import { dialogService } from '../native/services'
+import { deepCopy } from '../util/jsonValue'
 import type { ToastKind } from './toast'
 
 // Export of the layout to a file, and import from one. Both report how it
@@ -41,7 +42,7 @@ function offerDownload(name: string, text: string): void {
 
 export function layoutTransfer(core: TransferCore) {
   function exportedCopy(): Layout {
-    const copy = JSON.parse(JSON.stringify(core.layout.value)) as Layout
+    const copy = deepCopy(core.layout.value)
     core.prepareForSave(copy)
     return copy
   }

@@ -17,3 +17,8 @@ export function nonEmptyText(value: unknown): string | undefined {
 export function nonEmptyList(value: unknown): unknown[] | undefined {
   return Array.isArray(value) && value.length > 0 ? value : undefined
 }
+
+// A plain deep copy of a JSON value; reactive proxies come out as plain objects.
+export function deepCopy<T>(value: T): T {
+  return JSON.parse(JSON.stringify(value)) as T
+}
