@@ -5,6 +5,7 @@
 #include "actions/board_switch.hpp"
 #include "actions/button_config.hpp"
 #include "actions/input_context.hpp"
+#include "actions/link_action.hpp"
 #include "context/app_context.hpp"
 #include "core/app.hpp"
 #include "platform/ports.hpp"
@@ -32,6 +33,14 @@ awaitable<IpcOutcome> cmd_execute_button_action(App& app, IpcArgs args) {
 }
 
 awaitable<IpcOutcome> cmd_list_apple_shortcuts(App&, IpcArgs) { co_return IpcOutcome::ok(list_apple_shortcuts()); }
+
+IpcOutcome cmd_open_external_link(App& app, const IpcArgs& args) {
+    auto url = args.text("url");
+    if (!url) return IpcOutcome::err(url.error());
+    auto opened = open_link(*app.ports.processes, *url);
+    if (!opened) return IpcOutcome::err(opened.error());
+    return IpcOutcome::ok(nullptr);
+}
 
 IpcOutcome cmd_pc_volume_supported(App& app, const IpcArgs&) {
     return IpcOutcome::ok(app.ports.volume_cells.volume().has_value());

@@ -44,6 +44,7 @@ IpcOutcome cmd_get_active_connection_count(App&, const IpcArgs&);
 awaitable<IpcOutcome> cmd_execute_button_action(App&, IpcArgs);
 awaitable<IpcOutcome> cmd_list_apple_shortcuts(App&, IpcArgs);
 IpcOutcome cmd_pc_volume_supported(App&, const IpcArgs&);
+IpcOutcome cmd_open_external_link(App&, const IpcArgs&);
 IpcOutcome cmd_probe_input_permission(App&, const IpcArgs&);
 IpcOutcome cmd_get_input_permission_diagnostics(App&, const IpcArgs&);
 

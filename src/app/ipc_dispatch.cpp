@@ -38,6 +38,7 @@ constexpr auto kCommands = std::to_array<IpcCommand>({
     {"get_input_permission_diagnostics", cmd_get_input_permission_diagnostics, nullptr},
     {"request_input_permission", cmd_request_input_permission, nullptr},
     {"list_apple_shortcuts", nullptr, cmd_list_apple_shortcuts},
+    {"open_external_link", cmd_open_external_link, nullptr},
     {"set_app_locale", cmd_set_app_locale, nullptr},
 });
 

@@ -47,11 +47,13 @@ test('commands answer their main paths', async () => {
       ['get_audio_outputs', {}, ok([])],
       ['get_active_connection_count', {}, ok(0)],
       ['disconnect_client', { conn: '10.0.0.2:5000' }, ok(false)],
+      ['open_external_link', { url: 'javascript:alert(1)' }, null],
     ];
     for (const [command, args, expected] of cases) {
       const r = await c.ipc(command, args);
       assert.equal(r.status, 200, command);
-      assert.deepEqual(r.body, expected, `${command} ${JSON.stringify(args)}`);
+      if (expected === null) assert.equal(typeof r.body.err, 'string', command);
+      else assert.deepEqual(r.body, expected, `${command} ${JSON.stringify(args)}`);
     }
     const prefs = readFileSync(join(dirs.appConfig, 'app_prefs.json'), 'utf8');
     assert.equal(prefs, '{"audioNormalize":false,"runInBackground":false}');
