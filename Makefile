@@ -29,6 +29,7 @@ unit: build
 
 e2e: build
 	@bash scripts/e2e.sh $(BUILD)/velmora-companion
+	@bash scripts/ui-browser.sh $(BUILD)/velmora-companion
 
 ui-test: build
 	@bash scripts/ui-test.sh

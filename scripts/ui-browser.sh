@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs the dashboard in headless Chromium against the built program (node's
+# own test runner): the dashboard's start-up, language, pads and first screen,
+# then the grid editor against a companion started for it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+[[ -x /usr/bin/chromium || -n "${VELMORA_CHROMIUM:-}" ]] || { echo "ui-browser: /usr/bin/chromium is missing (apt-get install chromium)" >&2; exit 1; }
+# The tests reuse the end-to-end helpers (and their ws) and the dashboard's playwright-core.
+if [[ ! -d "$root/tests/e2e/node_modules" || "$root/tests/e2e/package-lock.json" -nt "$root/tests/e2e/node_modules/.package-lock.json" ]]; then
+  (cd "$root/tests/e2e" && npm ci --no-audit --no-fund)
+fi
+[[ -d "$root/ui/node_modules/playwright-core" ]] || (cd "$root/ui" && npm ci --no-audit --no-fund)
+cd "$root/tests/ui-browser"
+export VELMORA_BIN="$bin"
+status=0
+node --test --test-concurrency=1 dashboard.test.mjs || status=1
+if [[ -f editor.test.mjs ]]; then
+  node with-companion.mjs editor.test.mjs || status=1
+fi
+exit $status

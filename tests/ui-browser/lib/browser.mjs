@@ -1,0 +1,103 @@
+// Headless Chromium on the dashboard of a real companion: a fresh context per
+// page, the sign-in link, and a record of what the page does (bridge calls
+// and event registrations in order, requests that reach the companion,
+// console lines, page errors and content-security-policy violations).
+import { mkdirSync } from 'node:fs'
+import { createRequire } from 'node:module'
+import { dirname, join } from 'node:path'
+import { fileURLToPath } from 'node:url'
+
+const here = dirname(fileURLToPath(import.meta.url))
+const { chromium } = createRequire(join(here, '../../../ui/package.json'))('playwright-core')
+
+export const OUTPUT_DIR = join(here, '..', 'output')
+export const VIEWPORT = { width: 1280, height: 768 }
+
+export const CHROMIUM_FLAGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+]
+
+// Runs in the page before its own scripts. The companion's inline bridge
+// assigns window.__VELMORA__ once; the setter wraps that object so every
+// invoke and listen is noted in call order.
+function recordBridgeCalls() {
+  const calls = []
+  const violations = []
+  let bridge
+  Object.defineProperty(window, '__vlRecord', { value: { calls, violations } })
+  document.addEventListener('securitypolicyviolation', (e) => {
+    violations.push(`${e.violatedDirective} ${e.blockedURI}`)
+  })
+  Object.defineProperty(window, '__VELMORA__', {
+    configurable: true,
+    get: () => bridge,
+    set: (real) => {
+      bridge = Object.freeze({
+        invoke(command, args) {
+          calls.push({ kind: 'invoke', name: String(command), args: args ?? null })
+          return real.invoke(command, args)
+        },
+        listen(event, handler) {
+          calls.push({ kind: 'listen', name: String(event) })
+          return real.listen(event, handler)
+        },
+      })
+    },
+  })
+}
+
+// One headless Chromium for a test file; Playwright gives it a fresh
+// temporary profile (--user-data-dir) of its own.
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: process.env.VELMORA_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: CHROMIUM_FLAGS,
+  })
+}
+
+// A page in a context of its own (empty storage, so a first start of the
+// dashboard). `locale` is the browser's language.
+export async function openPage(browser, { locale = 'en-US' } = {}) {
+  const context = await browser.newContext({ viewport: VIEWPORT, locale })
+  await context.addInitScript(recordBridgeCalls)
+  const page = await context.newPage()
+  const log = { requests: [], console: [], pageErrors: [] }
+  page.on('request', (r) => {
+    const m = /^\/__vl\/(ipc|svc)\/(.+)$/.exec(new URL(r.url()).pathname)
+    if (m && r.method() === 'POST') log.requests.push(decodeURIComponent(m[2]))
+  })
+  page.on('console', (m) => log.console.push(`${m.type()}: ${m.text()}`))
+  page.on('pageerror', (e) => log.pageErrors.push(e.message))
+  return {
+    page,
+    log,
+    // The bridge calls since the last load, as recorded in the page.
+    calls: () => page.evaluate(() => window.__vlRecord.calls),
+    violations: () => page.evaluate(() => window.__vlRecord.violations),
+    close: () => context.close(),
+  }
+}
+
+// Signs in through the companion's link and waits for the board's tiles.
+export async function signIn({ page }, companion) {
+  await page.goto(companion.url, { waitUntil: 'load' })
+  await page.waitForFunction(() => document.querySelectorAll('[data-testid="tile"]').length > 0)
+}
+
+// The console lines that report a blocked resource or script.
+export function cspConsoleLines(log) {
+  return log.console.filter((line) => /content security policy/i.test(line))
+}
+
+export function screenshotPath(name) {
+  mkdirSync(OUTPUT_DIR, { recursive: true })
+  return join(OUTPUT_DIR, name)
+}
