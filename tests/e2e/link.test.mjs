@@ -73,28 +73,61 @@ test('the dashboard sees pads come and go, oldest first', async () => {
   });
 });
 
-test('frames that are not valid envelopes change nothing and close nothing', async () => {
+test('only valid envelopes are handled; other frames change nothing and close nothing', async () => {
   await withLinkCompanion(async (c, wsPort) => {
     const pad = await Pad.connect(wsPort);
     await pad.received(2);
     const deep = (n) => '['.repeat(n) + ']'.repeat(n);
-    const frames = [
+    const invalid = [
       'not json', '{"type":"ping"', '{"type":"ping"} x', '["ping"]', '["ping",1,2]', '{"payload":1}', '{"type":5}',
-      '{"type":"a","type":"b"}', `["ping",${deep(127)}]`,
-      // Valid ones: with no handler for them they are ignored too.
-      '{"payload":{},"type":"nothing_here","extra":1}', '["nothing_here",null]', `["nothing_here",${deep(126)}]`,
+      '{"type":"ping","type":"ping"}', '{"type":"ping","payload":1,"payload":2}', `["ping",${deep(127)}]`,
+      '{"type":"Ping"}', '{"type":"no_such_type"}',
     ];
-    for (const f of frames) pad.send(f);
-    pad.send(Buffer.from([1, 2, 3]), { binary: true });
+    for (const f of invalid) pad.send(f);
+    pad.send(Buffer.from('{"type":"ping"}'), { binary: true });
     pad.ws.ping();
+    // The object with its keys in any order and an unknown key, the array
+    // form, and the deepest nesting allowed.
+    const valid = ['{"payload":{},"type":"ping","extra":1}', '["ping",null]', `["ping",${deep(126)}]`];
+    for (const f of valid) pad.send(f);
+    await pad.received(5);
     const layout = { boards: [], activeBoardId: 'after-junk' };
     assert.deepEqual((await c.ipc('save_layout_config', { layout })).body, { ok: null });
-    const [, , broadcast] = await pad.received(3);
-    assert.deepEqual(broadcast, { type: 'sync_layout', payload: layout });
-    assert.equal(pad.messages.length, 3);
+    await pad.received(6);
+    assert.deepEqual(pad.raw.slice(2, 5), Array(3).fill('{"type":"pong","payload":null}'));
+    assert.deepEqual(pad.messages[5], { type: 'sync_layout', payload: layout });
+    assert.equal(pad.messages.length, 6);
     assert.equal(pad.ws.readyState, pad.ws.OPEN);
     assert.doesNotMatch(c.stderr, /error|failed/);
     await pad.close();
+  });
+});
+
+test('a pad in standby receives layouts and its own replies but no other broadcast', async () => {
+  await withLinkCompanion(async (c, wsPort) => {
+    const awake = await Pad.connect(wsPort);
+    const dozing = await Pad.connect(wsPort);
+    await awake.received(2);
+    await dozing.received(2);
+    const clientInfo = (standby) => JSON.stringify({ type: 'client_info', payload: { protocol: 5, standby } });
+    dozing.send(clientInfo(true));
+    await eventually(async () => (await c.ipc('get_clients')).body.ok.some((v) => v.standby));
+    // A pad's bad accent colour is told to every pad as an error toast.
+    awake.send('{"type":"set_accent","payload":{"color":"red"}}');
+    await awake.received(3);
+    assert.equal(awake.messages[2].type, 'toast');
+    const layout = { boards: [], activeBoardId: 'standby' };
+    await c.ipc('save_layout_config', { layout });
+    dozing.send('{"type":"ping"}');
+    await dozing.received(4);
+    assert.deepEqual(dozing.types(), ['hello', 'sync_layout', 'sync_layout', 'pong']);
+    dozing.send(clientInfo(false));
+    await eventually(async () => !(await c.ipc('get_clients')).body.ok.some((v) => v.standby));
+    awake.send('{"type":"set_accent","payload":{"color":"blue"}}');
+    await dozing.received(5);
+    assert.equal(dozing.messages[4].type, 'toast');
+    await awake.close();
+    await dozing.close();
   });
 });
 
