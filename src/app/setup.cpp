@@ -5,10 +5,12 @@
 
 #include "actions/action_runner.hpp"
 #include "app/main_window.hpp"
+#include "app/pad_messages.hpp"
 #include "context/app_context.hpp"
 #include "core/app.hpp"
 #include "core/core_state.hpp"
 #include "core/prefs.hpp"
+#include "link/link_state.hpp"
 #include "link/ws_server.hpp"
 #include "platform/runtime.hpp"
 #include "platform/shell/shell.hpp"
@@ -43,6 +45,7 @@ std::expected<void, std::string> setup_app(App& app) {
     // The tray and the autostart repair join here with the tray.
     apply_dev_title(app);
     apply_start_visibility(app);
+    app.link->dispatcher = make_pad_dispatcher();
     // Background tasks, in order: the WebSocket server first, then (once the
     // configuration folder is known) the feeds, the PC-volume report, the LAN
     // watcher, now playing and the audio relay starter, as each is built.

@@ -1,0 +1,275 @@
+// Pad messages as pads send them: ping, the version notices of client_info,
+// standby, board and accent changes, the audio claim, and presses, which run
+// only when they match a button of the saved layout.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import WebSocket from 'ws';
+import { makeHome, startCompanion, freePort, eventually } from './lib/companion.mjs';
+
+const REFUSED = 'This button does not match the saved layout, so it was not run';
+const TOO_OLD = {
+  en: 'The app on this device is too old for this Companion. Please update the Velmora app.',
+  vi: 'App trên thiết bị này đã quá cũ so với Companion. Hãy cập nhật app Velmora.',
+};
+const OLDER = {
+  en: 'The app on this device is older than this Companion, so some new features will not work. Please update the Velmora app.',
+  vi: 'App trên thiết bị này cũ hơn Companion, một số tính năng mới sẽ không chạy. Hãy cập nhật app Velmora.',
+};
+
+const stored = (id, extra) => ({ id, label: id, backgroundColor: '#222222', ...extra });
+const BUTTONS = {
+  go2: stored('go2', { actionType: 'board', boardId: 'b2' }),
+  seq: stored('seq', { actionType: 'page', steps: [{ actionType: 'board', boardId: 'b1', delayMs: 0 }] }),
+  tpl: stored('tpl', { actionType: 'board', boardId: 'b{value}' }),
+};
+const LAYOUT = {
+  activeBoardId: 'b1',
+  boards: [
+    { id: 'b1', name: 'Main', buttons: Object.values(BUTTONS) },
+    { id: 'b2', name: 'Two', buttons: [] },
+    { id: 'b3', name: 'Three', buttons: [] },
+  ],
+};
+
+class Pad {
+  static async connect(port) {
+    const pad = new Pad(new WebSocket(`ws://127.0.0.1:${port}/`));
+    await new Promise((resolve, reject) => { pad.ws.once('open', resolve); pad.ws.once('error', reject); });
+    await pad.next((m) => m.type === 'sync_layout');
+    return pad;
+  }
+
+  constructor(ws) {
+    this.ws = ws;
+    this.messages = [];
+    this.raw = [];
+    this.seen = 0;
+    ws.on('message', (data) => { this.raw.push(data.toString()); this.messages.push(JSON.parse(data.toString())); });
+  }
+
+  send(type, payload) { this.ws.send(JSON.stringify(payload === undefined ? { type } : { type, payload })); }
+
+  // The first message after the last one taken that matches; later calls look further on.
+  async next(pred) {
+    const index = await eventually(() => {
+      const i = this.messages.findIndex((m, j) => j >= this.seen && pred(m));
+      return i >= 0 ? i + 1 : 0;
+    });
+    this.seen = index;
+    return this.messages[index - 1];
+  }
+
+  // Pong is direct and answered in order: everything inline before it is done.
+  async roundTrip() {
+    this.send('ping');
+    await this.next((m) => m.type === 'pong');
+  }
+
+  since(from) { return this.messages.slice(from); }
+  close() { this.ws.close(); }
+}
+
+async function withCompanion(fn, { layout = JSON.stringify(LAYOUT) } = {}) {
+  const wsPort = await freePort();
+  const dirs = makeHome();
+  mkdirSync(dirs.appConfig, { recursive: true });
+  writeFileSync(join(dirs.appConfig, 'server.json'), JSON.stringify({ wsPort, webEnabled: false, webPort: 8090 }));
+  if (layout !== null) writeFileSync(join(dirs.appConfig, 'layout.json'), layout);
+  const c = await startCompanion(dirs);
+  const events = await c.listen();
+  try {
+    await fn({ c, dirs, wsPort, events: events.events, connect: () => Pad.connect(wsPort) });
+  } finally {
+    events.close();
+    await c.stop();
+    dirs.cleanup();
+  }
+}
+
+const isToast = (m) => m.type === 'toast';
+const layoutWithActive = (id) => (m) => m.type === 'sync_layout' && m.payload.activeBoardId === id;
+const readLayout = (dirs) => readFileSync(join(dirs.appConfig, 'layout.json'), 'utf8');
+
+test('ping is answered with exactly pong; unknown types and handlers not built get nothing', async () => {
+  await withCompanion(async ({ connect }) => {
+    const pad = await connect();
+    const from = pad.messages.length;
+    for (const type of ['Ping', 'nonsense', 'media_control', 'get_now_playing', 'clip_get', 'sound_upload']) {
+      pad.send(type, { action: 'play', reqId: 'r1', buttonId: 'x', name: 'a.mp3', data: '' });
+    }
+    pad.send('press');
+    pad.send('ping');
+    await pad.next((m) => m.type === 'pong');
+    await sleep(200);
+    assert.deepEqual(pad.raw.slice(from), ['{"type":"pong","payload":null}']);
+    pad.close();
+  });
+});
+
+test('version notices: too-old every time, older once per address, Vietnamese until English is chosen', async () => {
+  await withCompanion(async ({ c, connect }) => {
+    const first = await connect();
+    first.send('client_info', { name: 'Old', platform: 'android' });
+    assert.deepEqual((await first.next(isToast)).payload, { error: OLDER.vi, kind: 'info' });
+    assert.equal(first.raw.at(-1).indexOf('{"type":"toast","payload":{"error":'), 0);
+
+    const second = await connect();
+    second.send('client_info', { protocol: 3 });
+    second.send('client_info', 'not an object');
+    const from = second.messages.length;
+    await second.roundTrip();
+    assert.equal(second.since(from).filter(isToast).length, 0);
+
+    second.send('client_info', { protocol: 0, standby: true });
+    assert.deepEqual((await second.next(isToast)).payload, { error: TOO_OLD.vi, kind: 'error' });
+    assert.deepEqual((await c.ipc('set_app_locale', { locale: 'en-US' })).body, { ok: null });
+    second.send('client_info', { protocol: 0 });
+    assert.deepEqual((await second.next(isToast)).payload, { error: TOO_OLD.en, kind: 'error' });
+
+    const clients = await eventually(async () => {
+      const list = (await c.ipc('get_clients')).body.ok;
+      return list?.some((e) => e.name === 'Old') && list;
+    });
+    assert.equal(clients.find((e) => e.name === 'Old').platform, 'android');
+    first.close();
+    second.close();
+  });
+});
+
+test('a pad in standby receives only layouts; set_board switches, an unknown board is an error toast', async () => {
+  await withCompanion(async ({ dirs, events, connect }) => {
+    const active = await connect();
+    const sleeper = await connect();
+    sleeper.send('client_info', { protocol: 5, standby: true, name: 'Sleeper' });
+    await sleeper.roundTrip();
+    assert.equal(sleeper.messages.filter(isToast).length, 0);
+    const from = sleeper.messages.length;
+
+    active.send('set_board', { boardId: 'nowhere' });
+    assert.deepEqual((await active.next(isToast)).payload, { error: 'natv.boardNotFound|nowhere', kind: 'error' });
+    active.send('set_board', { boardId: 42 });
+    active.send('set_board', { boardId: 'b3' });
+    await active.next(layoutWithActive('b3'));
+    await sleeper.next(layoutWithActive('b3'));
+    assert.deepEqual(sleeper.since(from).map((m) => m.type), ['sync_layout']);
+    assert.equal(JSON.parse(readLayout(dirs)).activeBoardId, 'b3');
+    await eventually(() => events.some((e) => e.event === 'board-changed' && e.payload === 'b3'));
+    active.close();
+    sleeper.close();
+  });
+});
+
+test('set_accent: a valid colour is stored as sent, invalid ones are refused, no colour clears', async () => {
+  await withCompanion(async ({ dirs, events, connect }) => {
+    const pad = await connect();
+    pad.send('set_accent', { color: '#1a2B3c' });
+    const synced = await pad.next((m) => m.type === 'sync_layout');
+    assert.equal(synced.payload.boards[0].accentColor, '#1a2B3c');
+    assert.equal(synced.payload.accentColor, '#1a2B3c');
+    assert.equal(JSON.parse(readLayout(dirs)).boards[0].accentColor, '#1a2B3c');
+    assert.equal(JSON.parse(readLayout(dirs)).boards[1].accentColor, undefined);
+    await eventually(() => events.some((e) => e.event === 'accent-changed' && e.payload === '#1a2B3c'));
+
+    const before = readLayout(dirs);
+    for (const color of ['#1a2b3', 'red']) {
+      pad.send('set_accent', { color });
+      assert.deepEqual((await pad.next(isToast)).payload, { error: `natv.invalidColor|${color}`, kind: 'error' });
+    }
+    assert.equal(readLayout(dirs), before);
+
+    pad.send('set_accent', { color: null });
+    const cleared = await pad.next((m) => m.type === 'sync_layout');
+    assert.equal(cleared.payload.boards[0].accentColor, null);
+    await eventually(() => events.some((e) => e.event === 'accent-changed' && e.payload === ''));
+    pad.close();
+  });
+});
+
+test('set_accent on an unreadable layout.json answers boardNotFound and writes nothing', async () => {
+  const broken = '{"boards": [';
+  await withCompanion(async ({ dirs, events, connect }) => {
+    const pad = await connect();
+    pad.send('set_accent', { color: '#123456' });
+    assert.deepEqual((await pad.next(isToast)).payload, { error: 'natv.boardNotFound|', kind: 'error' });
+    await sleep(100);
+    assert.equal(readLayout(dirs), broken);
+    assert.equal(events.some((e) => e.event === 'accent-changed'), false);
+    pad.close();
+  }, { layout: broken });
+});
+
+test('audio_claim broadcasts the target to every pad; audio_outputs reach the dashboard', async () => {
+  await withCompanion(async ({ c, events, connect }) => {
+    const one = await connect();
+    const two = await connect();
+    one.send('audio_claim', {});
+    one.send('audio_claim', { clientId: '' });
+    one.send('audio_claim', { clientId: 'phone-1' });
+    for (const pad of [one, two]) {
+      assert.deepEqual(await pad.next((m) => m.type === 'audio_target'), { type: 'audio_target', payload: { clientId: 'phone-1' } });
+    }
+    assert.equal(one.messages.filter((m) => m.type === 'audio_target').length, 1);
+
+    one.send('audio_outputs', { deviceName: 'Tablet', platform: 'ios' });
+    const report = { clientId: 'phone-1', deviceName: 'Phone', platform: 'android', outputs: [{ id: 'o1' }] };
+    two.send('audio_outputs', report);
+    const changed = await eventually(() => events.find((e) => e.event === 'audio-outputs-changed'));
+    assert.deepEqual(changed.payload, [report]);
+    assert.deepEqual((await c.ipc('get_audio_outputs')).body, { ok: [report] });
+    await eventually(async () => (await c.ipc('get_clients')).body.ok?.some((e) => e.name === 'Tablet'));
+    one.close();
+    two.close();
+  });
+});
+
+test('presses run only when they match a stored button', async () => {
+  await withCompanion(async ({ c, dirs, connect }) => {
+    const pad = await connect();
+    pad.send('press', BUTTONS.go2);
+    await pad.next(layoutWithActive('b2'));
+    pad.send('press', BUTTONS.seq);
+    await pad.next(layoutWithActive('b1'));
+    pad.send('press', { ...BUTTONS.tpl, boardId: 'b3' });
+    await pad.next(layoutWithActive('b3'));
+
+    const refused = [
+      { ...BUTTONS.go2, boardId: 'b1' },
+      { ...BUTTONS.go2, actionType: 'shortcut', shortcutValue: 'Ctrl+A' },
+      { ...BUTTONS.seq, steps: [{ actionType: 'board', boardId: 'b2' }] },
+      { ...BUTTONS.tpl, boardId: 'bx' },
+      stored('stranger', { actionType: 'board', boardId: 'b1' }),
+    ];
+    for (const button of refused) {
+      pad.send('press', button);
+      const toast = await pad.next(isToast);
+      assert.deepEqual(toast.payload, { buttonId: button.id, error: REFUSED, kind: 'error' }, JSON.stringify(button));
+    }
+    assert.equal(JSON.parse(readLayout(dirs)).activeBoardId, 'b3');
+    assert.match(c.stderr, /\[actions\] refused a press: .*stranger/);
+
+    const from = pad.messages.length;
+    pad.send('press', { id: 'go2', actionType: 'board', boardId: 'b2' });
+    pad.send('press', stored('last', { actionType: 'board', boardId: 'b1' }));
+    const last = await pad.next(isToast);
+    assert.equal(last.payload.buttonId, 'last');
+    await sleep(200);
+    assert.deepEqual(pad.since(from).filter((m) => m.type !== 'toast' || m.payload.buttonId !== 'last'), []);
+    pad.close();
+  });
+});
+
+test('get_master_volume is broadcast to every pad', async () => {
+  await withCompanion(async ({ connect }) => {
+    const one = await connect();
+    const two = await connect();
+    one.send('get_master_volume');
+    for (const pad of [one, two]) {
+      assert.deepEqual(await pad.next((m) => m.type === 'master_volume'), { type: 'master_volume', payload: { volume: 0.5 } });
+    }
+    one.close();
+    two.close();
+  });
+});
