@@ -1,6 +1,7 @@
 #include "app/commands.hpp"
 
 #include "app/ipc_outcome.hpp"
+#include "app/tray.hpp"
 #include "core/app.hpp"
 #include "core/core_state.hpp"
 #include "core/server_info.hpp"
@@ -17,6 +18,7 @@ awaitable<IpcOutcome> cmd_save_layout_config(App& app, IpcArgs args) {
     auto error = co_await run_blocking(app.runtime.blocking_pool(),
                                        [&] { return app.core.layout.save_layout_config(dir, *layout); });
     if (error) co_return IpcOutcome::err(*error);
+    (void)refresh_tray_menu(app);
     // Then every pad gets the new layout.
     co_await app.link->WS_HUB.broadcast_sync_layout(std::move(*layout));
     co_return IpcOutcome::ok(nullptr);

@@ -1,6 +1,8 @@
 #include "app/commands.hpp"
 
+#include "app/autostart_entry.hpp"
 #include "app/main_window.hpp"
+#include "app/tray.hpp"
 #include "core/app.hpp"
 #include "core/core_state.hpp"
 #include "core/prefs.hpp"
@@ -36,14 +38,26 @@ IpcOutcome cmd_get_run_in_background(App& app, const IpcArgs&) {
     return IpcOutcome::ok(app.core.flags.run_in_background());
 }
 
-IpcOutcome cmd_refresh_tray(App&, const IpcArgs&) { return IpcOutcome::ok(nullptr); }
+IpcOutcome cmd_refresh_tray(App& app, const IpcArgs&) {
+    ensure_autostart_hidden_arg(app);
+    (void)refresh_tray_menu(app);
+    return IpcOutcome::ok(nullptr);
+}
 
 IpcOutcome cmd_set_run_in_background(App& app, const IpcArgs& args) {
-    return save_flag(app, args, kPrefRunInBackground, [&app](bool enabled) {
+    std::optional<std::string> tray_error;
+    IpcOutcome saved = save_flag(app, args, kPrefRunInBackground, [&app, &tray_error](bool enabled) {
         app.core.flags.set_run_in_background(enabled);
+        if (enabled) {
+            if (!main_tray_exists(app)) tray_error = create_main_tray(app);
+            return;
+        }
         // Without run in background there is no tray to come back from.
-        if (!enabled) show_main_window(app);
+        remove_main_tray(app);
+        show_main_window(app);
     });
+    if (tray_error) return IpcOutcome::err("natv.trayRebuildFailed|" + *tray_error);
+    return saved;
 }
 
 IpcOutcome cmd_get_audio_normalize(App& app, const IpcArgs&) {
@@ -68,6 +82,7 @@ IpcOutcome cmd_set_app_locale(App& app, const IpcArgs& args) {
     auto locale = args.text("locale");
     if (!locale) return IpcOutcome::err(locale.error());
     app.core.flags.set_tray_lang_english(locale_is_english(*locale));
+    if (auto error = refresh_tray_menu(app)) return IpcOutcome::err("natv.trayRebuildFailed|" + *error);
     return IpcOutcome::ok(nullptr);
 }
 

@@ -4,8 +4,10 @@
 #include <boost/asio/detached.hpp>
 
 #include "actions/action_runner.hpp"
+#include "app/autostart_entry.hpp"
+#include "app/lan_watch.hpp"
 #include "app/main_window.hpp"
-#include "app/pad_messages.hpp"
+#include "app/tray.hpp"
 #include "context/app_context.hpp"
 #include "core/app.hpp"
 #include "core/core_state.hpp"
@@ -42,16 +44,20 @@ void apply_start_visibility(App& app) {
 
 std::expected<void, std::string> setup_app(App& app) {
     apply_prefs(app);
-    // The tray and the autostart repair join here with the tray.
+    install_tray_refresh_hooks(app);
+    if (app.core.flags.run_in_background()) {
+        if (auto error = create_main_tray(app)) return std::unexpected(*error);
+    }
+    ensure_autostart_hidden_arg(app);
     apply_dev_title(app);
     apply_start_visibility(app);
-    app.link->dispatcher = make_pad_dispatcher();
     // Background tasks, in order: the WebSocket server first, then (once the
     // configuration folder is known) the feeds, the PC-volume report, the LAN
     // watcher, now playing and the audio relay starter, as each is built.
     asio::co_spawn(app.runtime.executor(), run_ws_server(app), asio::detached);
     auto config_dir = app.config_dir();
     if (!config_dir) return std::unexpected("Failed to resolve config dir: " + config_dir.error());
+    asio::co_spawn(app.runtime.executor(), watch_lan_ip(app), asio::detached);
     listen_for_trigger_macro(app);
     return {};
 }

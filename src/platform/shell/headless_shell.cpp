@@ -284,6 +284,13 @@ void HeadlessShell::request_close(std::string label) {
     loop_.quit(0);
 }
 
+IpcOutcome HeadlessShell::click_tray_item(const Json& args) {
+    auto id = args.is_object() ? args.find("id") : args.end();
+    if (!args.is_object() || id == args.end() || !id->is_string()) return IpcOutcome::err("tray/click needs a text \"id\"");
+    auto clicked = tray_.click_item(id->get<std::string>());
+    return clicked ? IpcOutcome::ok(nullptr) : IpcOutcome::err(clicked.error());
+}
+
 void HeadlessShell::handle_test(std::string name, Json args, IpcDone done) {
     if (name == "POST dialogs") {
         auto answers = args.find("answers");
@@ -296,7 +303,7 @@ void HeadlessShell::handle_test(std::string name, Json args, IpcDone done) {
         done(IpcOutcome::ok(nullptr));
         return;
     }
-    post_to_main([this, name = std::move(name), done = std::move(done)] {
+    post_to_main([this, name = std::move(name), args = std::move(args), done = std::move(done)] {
         if (name == "GET window") {
             Window* main = window(kMainWindowLabel);
             done(IpcOutcome::ok(main ? window_state_json(main->state()) : Json(nullptr)));
@@ -304,9 +311,9 @@ void HeadlessShell::handle_test(std::string name, Json args, IpcDone done) {
             request_close(std::string(kMainWindowLabel));
             done(IpcOutcome::ok(nullptr));
         } else if (name == "GET tray") {
-            done(IpcOutcome::ok(nullptr));
+            done(IpcOutcome::ok(tray_.first_tray_json()));
         } else if (name == "POST tray/click") {
-            done(IpcOutcome::err("there is no tray"));
+            done(click_tray_item(args));
         } else {
             done(IpcOutcome::not_found("unknown test path: " + name));
         }

@@ -16,6 +16,7 @@
 #include "platform/shell/headless_window.hpp"
 #include "platform/shell/main_loop.hpp"
 #include "platform/shell/shell.hpp"
+#include "platform/shell/tray_model.hpp"
 
 namespace vl {
 
@@ -49,6 +50,7 @@ public:
 
     Window* window(std::string_view label) override;
     void set_window_event_hook(WindowEventHook hook) override;
+    TrayPort* trays() override { return &tray_; }
     void emit(std::string event, Json payload) override;
     void set_ipc_handler(IpcHandler handler) override;
     void register_service(std::string service, IpcHandler handler) override;
@@ -66,6 +68,7 @@ private:
     void handle_test(std::string name, Json args, IpcDone done);
     std::optional<IpcOutcome> builtin_service(std::string_view service, std::string_view operation, const Json& args);
     void request_close(std::string label);
+    IpcOutcome click_tray_item(const Json& args);
     std::optional<Json> next_dialog_answer();
 
     Runtime& runtime_;
@@ -75,6 +78,7 @@ private:
     MainLoop loop_;
     std::unique_ptr<HeadlessWindow> main_window_;
     WindowEventHook window_hook_;
+    TrayModel tray_;
     std::mutex handlers_lock_;
     IpcHandler ipc_handler_;
     std::map<std::string, IpcHandler, std::less<>> services_;

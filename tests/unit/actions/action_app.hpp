@@ -27,6 +27,7 @@
 #include "platform/ports.hpp"
 #include "platform/runtime.hpp"
 #include "platform/shell/shell.hpp"
+#include "platform/shell/tray_model.hpp"
 #include "platform/sim/sim_input.hpp"
 #include "platform/sim/sim_volume.hpp"
 #include "temp_dir.hpp"
@@ -56,6 +57,8 @@ public:
         thread_.join();
     }
 
+    TrayModel tray;  // main thread only
+
     // While set, closures posted to the main thread are dropped unrun.
     std::atomic<bool> drop_main_jobs{false};
 
@@ -73,6 +76,7 @@ public:
     void restart() override {}
     Window* window(std::string_view) override { return nullptr; }
     void set_window_event_hook(WindowEventHook) override {}
+    TrayPort* trays() override { return &tray; }
     void emit(std::string event, Json payload) override {
         std::lock_guard guard(lock_);
         events_.emplace_back(std::move(event), std::move(payload));

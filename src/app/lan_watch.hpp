@@ -1,0 +1,46 @@
+// The LAN-address watcher: every 3 s it asks which address pads should use,
+// and when that changed it logs it, tells the dashboard ("lan-ip-changed")
+// and rebuilds the tray menu.
+#pragma once
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "platform/network.hpp"
+#include "util/json.hpp"
+
+namespace vl {
+
+struct App;
+
+inline constexpr std::chrono::seconds kLanWatchPeriod{3};
+
+// The last address the watcher saw (LAST_LAN_IP); none at start.
+class LastLanIp {
+public:
+    // Stores `now` and tells whether it differs from the stored value.
+    bool replace(const std::optional<Ipv4Address>& now);
+
+private:
+    std::mutex lock_;
+    std::optional<Ipv4Address> last_;
+};
+
+// "lan ip -> 192.168.1.20", or "lan ip -> none".
+std::string lan_ip_log_text(const std::optional<Ipv4Address>& address);
+// The event's payload: the dotted address, or null.
+Json lan_ip_payload(const std::optional<Ipv4Address>& address);
+
+// One pass: the address from the blocking pool, compared and, when changed,
+// announced. A failed lookup counts as no address.
+boost::asio::awaitable<void> lan_watch_pass(App& app, LastLanIp& last);
+
+// Runs until the process ends; the first pass at once, then one every
+// period, counted from the end of the previous pass.
+boost::asio::awaitable<void> watch_lan_ip(App& app);
+
+}  // namespace vl

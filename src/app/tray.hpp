@@ -1,0 +1,50 @@
+// The notification-area icon "main-tray" and its menu, a small remote control
+// of the running service. The menu is never patched: every change of what it
+// shows rebuilds it whole with refresh_tray_menu.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "app/tray_menu.hpp"
+#include "platform/shell/tray.hpp"
+
+namespace vl {
+
+struct App;
+
+inline constexpr std::string_view kMainTrayId = "main-tray";
+
+// What the menu shows, read now: the pads, the LAN address and running
+// port, the layout's boards, start at login and the tray language.
+TrayMenuFacts gather_tray_menu_facts(App& app);
+std::expected<TrayMenu, std::string> build_tray_menu(App& app);
+
+// Main thread. Builds the menu and creates the icon; the framework's error
+// when it cannot (or when this desktop has no notification area).
+std::optional<std::string> create_main_tray(App& app);
+// Main thread. Nothing happens when there is no tray.
+void remove_main_tray(App& app);
+// Main thread.
+bool main_tray_exists(App& app);
+
+// Any thread. The menu is built on the calling thread and set on the main
+// thread; a caller off the main thread does not wait for that. Nothing
+// happens, successfully, while there is no tray.
+std::optional<std::string> refresh_tray_menu(App& app);
+
+// Main thread: a click on a menu item, and an event of the icon itself.
+void handle_tray_menu_event(App& app, const std::string& id);
+void handle_tray_icon_event(App& app, const TrayIconEvent& event);
+
+boost::asio::awaitable<void> switch_board_from_tray(App& app, std::string board_id);
+
+// Hands the menu rebuild to the subsystems that change what it shows (board
+// switches, the client list). Called once, before any of them starts.
+void install_tray_refresh_hooks(App& app);
+
+}  // namespace vl

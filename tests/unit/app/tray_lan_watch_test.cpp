@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "actions/action_app.hpp"
+#include "app/lan_watch.hpp"
+#include "app/tray.hpp"
+
+namespace vl {
+namespace {
+
+NetworkAdapter wifi(std::string address) {
+    NetworkAdapter adapter;
+    adapter.name = "wlan0";
+    adapter.up = adapter.running = true;
+    adapter.ipv4 = {*parse_ipv4(address)};
+    return adapter;
+}
+
+// Runs `fn` on the shell's main thread and waits for it.
+template <class F>
+auto on_main(TestShell& shell, F fn) {
+    std::packaged_task<std::invoke_result_t<F&>()> task(std::move(fn));
+    auto result = task.get_future();
+    shell.post_to_main([&task] { task(); });
+    return result.get();
+}
+
+class LanWatch : public testing::Test {
+protected:
+    LanWatch() {
+        auto sim = std::make_unique<SimNetworkInfo>();
+        network = sim.get();
+        a.app.ports.network = std::move(sim);
+    }
+    void set_address(std::optional<std::string> address) {
+        network->set_adapters(address ? std::vector{wifi(*address)} : std::vector<NetworkAdapter>{});
+        network->set_probe(address ? parse_ipv4(*address) : std::nullopt);
+    }
+    std::vector<Json> lan_events() {
+        std::vector<Json> out;
+        for (const auto& [name, payload] : a.shell.events())
+            if (name == "lan-ip-changed") out.push_back(payload);
+        return out;
+    }
+    Json tray_address() {
+        return on_main(a.shell, [this] { return a.shell.tray.first_tray_json()["items"][1]["text"]; });
+    }
+
+    ActionApp a;
+    SimNetworkInfo* network = nullptr;
+    LastLanIp last;
+};
+
+TEST_F(LanWatch, AnnouncesEachChangeOnceAndRebuildsTheTray) {
+    on_main(a.shell, [this] { return create_main_tray(a.app); });
+    a.app.link->server_status.set_ws_server_status({std::nullopt, 8089, true});
+    set_address("192.168.1.20");
+    a.run(lan_watch_pass(a.app, last));
+    a.run(lan_watch_pass(a.app, last));  // unchanged: silent
+    EXPECT_EQ(lan_events(), (std::vector<Json>{"192.168.1.20"}));
+
+    set_address("192.168.1.21");
+    a.run(lan_watch_pass(a.app, last));
+    EXPECT_EQ(lan_events(), (std::vector<Json>{"192.168.1.20", "192.168.1.21"}));
+    EXPECT_EQ(tray_address(), "192.168.1.21:8089");
+
+    set_address(std::nullopt);
+    a.run(lan_watch_pass(a.app, last));
+    EXPECT_EQ(lan_events(), (std::vector<Json>{"192.168.1.20", "192.168.1.21", nullptr}));
+    EXPECT_EQ(tray_address(), "Chưa có địa chỉ mạng");
+}
+
+TEST_F(LanWatch, NoAddressAtStartStaysSilent) {
+    set_address(std::nullopt);
+    a.run(lan_watch_pass(a.app, last));
+    EXPECT_TRUE(lan_events().empty());
+}
+
+TEST(LanWatchText, LogLineAndPayload) {
+    EXPECT_EQ(lan_ip_log_text(parse_ipv4("10.0.0.2")), "lan ip -> 10.0.0.2");
+    EXPECT_EQ(lan_ip_log_text(std::nullopt), "lan ip -> none");
+    EXPECT_EQ(lan_ip_payload(std::nullopt), Json(nullptr));
+}
+
+}  // namespace
+}  // namespace vl
