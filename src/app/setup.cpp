@@ -8,6 +8,7 @@
 #include "app/lan_watch.hpp"
 #include "app/main_window.hpp"
 #include "app/tray.hpp"
+#include "app/pad_messages.hpp"
 #include "context/app_context.hpp"
 #include "core/app.hpp"
 #include "core/core_state.hpp"
@@ -51,6 +52,7 @@ std::expected<void, std::string> setup_app(App& app) {
     ensure_autostart_hidden_arg(app);
     apply_dev_title(app);
     apply_start_visibility(app);
+    app.link->dispatcher = make_pad_dispatcher();
     // Background tasks, in order: the WebSocket server first, then (once the
     // configuration folder is known) the feeds, the PC-volume report, the LAN
     // watcher, now playing and the audio relay starter, as each is built.
