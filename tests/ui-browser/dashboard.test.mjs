@@ -122,7 +122,7 @@ describe('first start of the page', () => {
   // reads window.currentMonitor as {width, height} where the companion
   // answers {name, position, scaleFactor, size}, so the minimum size it then
   // sends holds no numbers.
-  test('applies the text size without errors', { todo: 'service argument shapes differ between page and companion' }, async () => {
+  test('applies the text size without errors', async () => {
     browser = await openPage(chromium)
     await signIn(browser, companion)
     const seq = names(await startupCalls())

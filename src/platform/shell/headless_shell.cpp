@@ -1,6 +1,7 @@
 #include "platform/shell/headless_shell.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -51,10 +52,13 @@ void mark_all_descriptors_close_on_exec() {
     ::closedir(dir);
 }
 
+// A size in logical pixels; the page may send fractions (its text size scales them).
 std::optional<std::uint32_t> size_arg(const Json& args, const char* key) {
     auto it = args.find(key);
-    if (it == args.end() || !it->is_number_unsigned() || it->get<std::uint64_t>() > 100000) return std::nullopt;
-    return it->get<std::uint32_t>();
+    if (it == args.end() || !it->is_number()) return std::nullopt;
+    double value = it->get<double>();
+    if (!(value >= 0 && value <= 100000)) return std::nullopt;
+    return static_cast<std::uint32_t>(std::lround(value));
 }
 
 }  // namespace
@@ -244,9 +248,9 @@ std::optional<IpcOutcome> HeadlessShell::builtin_service(std::string_view servic
     if (main == nullptr) return IpcOutcome::err("window not found: main");
     WindowState s = main->state();
     if (service == "webview" && operation == "setZoom") {
-        auto it = args.find("value");
+        auto it = args.find("factor");
         if (it == args.end() || !it->is_number() || !main->set_zoom(it->get<double>())) {
-            return IpcOutcome::err("webview.setZoom needs a positive number \"value\"");
+            return IpcOutcome::err("webview.setZoom needs a positive number \"factor\"");
         }
         return IpcOutcome::ok(nullptr);
     }
@@ -261,10 +265,8 @@ std::optional<IpcOutcome> HeadlessShell::builtin_service(std::string_view servic
     if (operation == "innerSize" || operation == "outerSize") return IpcOutcome::ok({{"width", s.width}, {"height", s.height}});
     if (operation == "scaleFactor") return IpcOutcome::ok(1.0);
     if (operation == "currentMonitor" || operation == "primaryMonitor") {
-        return IpcOutcome::ok({{"name", "headless"},
-                               {"size", {{"width", 1920}, {"height", 1080}}},
-                               {"position", {{"x", 0}, {"y", 0}}},
-                               {"scaleFactor", 1.0}});
+        // Logical pixels, as the page sizes its window with them.
+        return IpcOutcome::ok({{"name", "headless"}, {"width", 1920}, {"height", 1080}, {"scaleFactor", 1.0}});
     }
     if (operation == "isVisible") return IpcOutcome::ok(s.visible);
     if (operation == "isMinimized") return IpcOutcome::ok(s.minimized);
