@@ -51,8 +51,9 @@ test('a succeeding test press answers null and reports nothing', async () => {
     const events = await c.listen();
     const r = await c.ipc('execute_button_action', { button: button({ shortcutValue: 'Ctrl+Shift+K' }) });
     assert.deepEqual(r.body, { ok: null });
-    const display = await c.ipc('execute_button_action', { button: button({ actionType: 'shortcut', buttonKind: 'relay' }) });
-    assert.equal(display.status, 200);
+    // A display-only button runs nothing, so its missing shortcut is no failure.
+    const display = await c.ipc('execute_button_action', { button: button({ buttonKind: 'clock' }) });
+    assert.deepEqual(display.body, { ok: null });
     assert.equal(events.events.filter((e) => e.event === 'action-error').length, 0);
     assert.ok(!c.stderr.includes('Action failed (shortcut)'));
     events.close();
