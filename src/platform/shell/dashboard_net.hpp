@@ -1,21 +1,9 @@
-// Beast and Asio for the dashboard server's own sources; kept out of the
-// public header because these headers cost seconds per file.
+// The dashboard server's response type.
 #pragma once
 
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
+#include "platform/beast_net.hpp"
 
 namespace vl {
-
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = boost::beast::http;
-namespace websocket = boost::beast::websocket;
-using tcp = boost::asio::ip::tcp;
 
 using DashboardResponse = http::response<http::string_body>;
 
