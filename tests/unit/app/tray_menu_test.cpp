@@ -142,7 +142,8 @@ TEST(TrayMenu, BoardsListedByNameOrIdWithTheActiveOneChecked) {
               (std::vector<bool>{false, true, false}));
 
     facts.layout["activeBoardId"] = 3;  // not a text: nothing is checked
-    for (const auto& board : entry(build_tray_items(facts), "boards").children) EXPECT_FALSE(board.checked);
+    TrayMenu unchecked = entry(build_tray_items(facts), "boards").children;
+    for (const auto& board : unchecked) EXPECT_FALSE(board.checked);
 }
 
 }  // namespace
