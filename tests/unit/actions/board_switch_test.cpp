@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "action_app.hpp"
+#include "test_app.hpp"
 #include "actions/action_runner.hpp"
 #include "actions/board_switch.hpp"
 #include "core/layout_file.hpp"
@@ -27,7 +27,7 @@ protected:
     std::string layout_text() { return read_file(app.config_dir() / "layout.json").value_or(""); }
     ActionResult switch_to(std::string id) { return app.run(switch_active_board(app.app, std::move(id))); }
 
-    ActionApp app;
+    TestApp app;
 };
 
 TEST_F(BoardSwitchTest, ASwitchSavesTellsAndBroadcasts) {
@@ -64,7 +64,7 @@ TEST_F(BoardSwitchTest, UnknownBoardsChangeNothing) {
 }
 
 TEST(BoardSwitch, WithoutALayoutFileTheDefaultBoardIsActive) {
-    ActionApp app;
+    TestApp app;
     EXPECT_TRUE(app.run(switch_active_board(app.app, "board_1")));
     EXPECT_FALSE(std::filesystem::exists(app.config_dir() / "layout.json"));
     EXPECT_EQ(list_apple_shortcuts(), std::vector<std::string>{});

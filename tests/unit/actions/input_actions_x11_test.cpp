@@ -3,7 +3,7 @@
 // order and their keysyms as the server saw them.
 #include <gtest/gtest.h>
 
-#include "action_app.hpp"
+#include "test_app.hpp"
 #include "actions/action_runner.hpp"
 #include "platform/linux/x11_input.hpp"
 // Last: it brings Xlib's macros.
@@ -26,7 +26,7 @@ ActionStep step(std::string type, std::string value) {
 
 TEST_F(InputActionsX11Test, ButtonsPressTheirKeysInOrder) {
     X11Input port(xvfb_.display());
-    ActionApp app({.other_input = &port});
+    TestApp app({.other_input = &port});
     KeyRecorder recorder(xvfb_.display());
     auto sequence = test_button("keys", "page");
     sequence.steps = {step("shortcut", "Ctrl+Shift+Esc"), step("shortcut", "F5"), step("media", "play_pause"),
@@ -42,7 +42,7 @@ TEST_F(InputActionsX11Test, ButtonsPressTheirKeysInOrder) {
 
 TEST_F(InputActionsX11Test, AShortcutThatDoesNotParsePressesNothing) {
     X11Input port(xvfb_.display());
-    ActionApp app({.other_input = &port});
+    TestApp app({.other_input = &port});
     KeyRecorder recorder(xvfb_.display());
     auto bad = test_button("bad", "shortcut");
     bad.shortcut_value = "Ctrl+Foo";

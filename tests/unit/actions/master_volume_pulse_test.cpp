@@ -1,7 +1,7 @@
 // Volume buttons against a real PulseAudio server (platform/pulse_daemon.hpp).
 #include <gtest/gtest.h>
 
-#include "action_app.hpp"
+#include "test_app.hpp"
 #include "actions/action_runner.hpp"
 #include "actions/master_volume.hpp"
 #include "platform/linux/pulse_volume.hpp"
@@ -15,7 +15,7 @@ using MasterVolumePulseTest = WithPulseDaemon;
 TEST_F(MasterVolumePulseTest, AVolumeButtonSetsTheSinkAndTheReadFollowsIt) {
     auto port = PulseVolume::connect_if_available(daemon_.server());
     ASSERT_TRUE(port);
-    ActionApp app({.other_volume = port.get()});
+    TestApp app({.other_volume = port.get()});
     auto slider = test_button("vol", "media");
     slider.media_action = "set_volume";
     slider.command_value = "40";

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "action_app.hpp"
+#include "test_app.hpp"
 #include "actions/action_runner.hpp"
 #include "actions/master_volume.hpp"
 
@@ -59,7 +59,7 @@ ButtonConfig slider(std::optional<std::string> value) {
 }
 
 TEST(MasterVolumeAction, SetsTheLevelThenTellsThePads) {
-    ActionApp app;
+    TestApp app;
     EXPECT_TRUE(app.run(run_button_action(app.app, slider(" 75 "))));
     EXPECT_TRUE(app.run(run_button_action(app.app, slider("33.3"))));
     EXPECT_EQ(app.volume.levels_set(), (std::vector<float>{0.75f, 0.333f}));
@@ -70,7 +70,7 @@ TEST(MasterVolumeAction, SetsTheLevelThenTellsThePads) {
 
 TEST(MasterVolumeAction, FailuresLeaveTheVolumeAndSendNoLevel) {
     testing::internal::CaptureStderr();
-    ActionApp refusing({.volume = {.fail_set = true}});
+    TestApp refusing({.volume = {.fail_set = true}});
     EXPECT_EQ(refusing.run(run_button_action(refusing.app, slider("{value}"))).error(), "Missing volume value");
     EXPECT_EQ(refusing.run(run_button_action(refusing.app, slider(std::nullopt))).error(), "Missing volume value");
     EXPECT_EQ(refusing.run(run_button_action(refusing.app, slider("40"))).error(),
@@ -78,7 +78,7 @@ TEST(MasterVolumeAction, FailuresLeaveTheVolumeAndSendNoLevel) {
     EXPECT_TRUE(refusing.volume.levels_set().empty());
     for (const auto& message : refusing.pad_messages()) EXPECT_TRUE(message.starts_with(R"({"type":"toast")")) << message;
 
-    ActionApp no_device({.volume_available = false});
+    TestApp no_device({.volume_available = false});
     EXPECT_EQ(no_device.run(run_button_action(no_device.app, slider("40"))).error(), "No default output device");
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(read_master_volume(nullptr), std::nullopt);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "action_app.hpp"
+#include "test_app.hpp"
 #include "actions/press_check.hpp"
 
 namespace vl {

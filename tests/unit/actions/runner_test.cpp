@@ -4,7 +4,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <gtest/gtest.h>
 
-#include "action_app.hpp"
+#include "test_app.hpp"
 #include "actions/action_runner.hpp"
 #include "actions/main_thread_call.hpp"
 #include "actions/press_check.hpp"
@@ -30,7 +30,7 @@ class RunnerTest : public ::testing::Test {
 protected:
     ActionResult run(ButtonConfig b) { return app.run(run_button_action(app.app, std::move(b))); }
 
-    ActionApp app;
+    TestApp app;
 };
 
 TEST_F(RunnerTest, AFailureIsReportedOnAllThreeChannels) {
@@ -94,7 +94,7 @@ TEST_F(RunnerTest, StepsWaitTheirDelaysInOrder) {
 // With one runtime worker, a second press completes while the first waits in
 // its delay: the waiting step holds no thread.
 TEST(RunnerDelay, AWaitingStepHoldsNoWorker) {
-    ActionApp one_worker({.workers = 1});
+    TestApp one_worker({.workers = 1});
     auto slow = button("shortcut");
     slow.steps = {shortcut_step("A", 60'000)};
     auto waiting = asio::co_spawn(one_worker.runtime.executor(), run_button_action(one_worker.app, slow),

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "actions/action_app.hpp"
+#include "test_app.hpp"
 #include "app/autostart_entry.hpp"
 #include "platform/linux/xdg_autostart.hpp"
 #include "util/file_io.hpp"
@@ -58,7 +58,7 @@ protected:
     }
     std::string entry_text() { return read_file(xdg->entry_path()).value_or("<none>"); }
 
-    ActionApp a;
+    TestApp a;
     XdgAutostart* xdg = nullptr;
 };
 

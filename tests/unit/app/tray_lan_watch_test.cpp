@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "actions/action_app.hpp"
+#include "test_app.hpp"
 #include "app/lan_watch.hpp"
 #include "app/tray.hpp"
 
@@ -13,15 +13,6 @@ NetworkAdapter wifi(std::string address) {
     adapter.up = adapter.running = true;
     adapter.ipv4 = {*parse_ipv4(address)};
     return adapter;
-}
-
-// Runs `fn` on the shell's main thread and waits for it.
-template <class F>
-auto on_main(TestShell& shell, F fn) {
-    std::packaged_task<std::invoke_result_t<F&>()> task(std::move(fn));
-    auto result = task.get_future();
-    shell.post_to_main([&task] { task(); });
-    return result.get();
 }
 
 class LanWatch : public testing::Test {
@@ -42,16 +33,16 @@ protected:
         return out;
     }
     Json tray_address() {
-        return on_main(a.shell, [this] { return a.shell.tray.first_tray_json()["items"][1]["text"]; });
+        return a.shell.on_main([this] { return a.shell.tray.first_tray_json()["items"][1]["text"]; });
     }
 
-    ActionApp a;
+    TestApp a;
     SimNetworkInfo* network = nullptr;
     LastLanIp last;
 };
 
 TEST_F(LanWatch, AnnouncesEachChangeOnceAndRebuildsTheTray) {
-    on_main(a.shell, [this] { return create_main_tray(a.app); });
+    a.shell.on_main([this] { return create_main_tray(a.app); });
     a.app.link->server_status.set_ws_server_status({std::nullopt, 8089, true});
     set_address("192.168.1.20");
     a.run(lan_watch_pass(a.app, last));

@@ -1,5 +1,5 @@
-// An application handle for action tests: simulated input and volume, a
-// shell that records dashboard events and runs a main thread of its own, a
+// An application handle for tests of every folder: simulated input and volume,
+// a shell that records dashboard events and runs a main thread of its own, a
 // temporary configuration folder, and one pad subscribed to the hub.
 #pragma once
 
@@ -69,6 +69,15 @@ public:
     bool on_main_thread() const override { return std::this_thread::get_id() == main_id_; }
     std::thread::id main_thread_id() const { return main_id_; }
 
+    // Runs `fn` on the main thread and waits for its result.
+    template <class F>
+    auto on_main(F fn) {
+        std::packaged_task<std::invoke_result_t<F&>()> task(std::move(fn));
+        auto result = task.get_future();
+        post_to_main([&task] { task(); });
+        return result.get();
+    }
+
     std::expected<int, std::string> run_event_loop(const AppContext&, SetupHook) override {
         return std::unexpected("not in tests");
     }
@@ -103,7 +112,7 @@ private:
     std::vector<std::pair<std::string, Json>> events_;
 };
 
-struct ActionAppOptions {
+struct TestAppOptions {
     SimVolume::Options volume{};
     bool volume_available = true;  // false: no sound server
     EndpointVolumePort* other_volume = nullptr;  // used instead of the simulated one
@@ -111,9 +120,9 @@ struct ActionAppOptions {
     unsigned workers = 2;
 };
 
-class ActionApp {
+class TestApp {
 public:
-    explicit ActionApp(ActionAppOptions options = {})
+    explicit TestApp(TestAppOptions options = {})
         : options_(options), runtime(options.workers, 2), volume(options.volume) {
         app.link = &link;
         app.actions = &actions;
@@ -142,7 +151,7 @@ private:
         return options_.other_volume ? options_.other_volume : &volume;
     }
 
-    ActionAppOptions options_;
+    TestAppOptions options_;
 
 public:
     TempDir dir;
