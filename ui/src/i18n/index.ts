@@ -2,7 +2,8 @@ import { ref, type App } from 'vue'
 import { en } from './locales/en'
 import { vi } from './locales/vi'
 import { fillPlaceholders, flattenTable, segmentText, type TextSegment } from './table'
-import { hasBridge, invoke } from '../native/bridge'
+import { hasBridge } from '../native/bridge'
+import { setAppLocale } from '../native/commands'
 import { readText, writeText, STORAGE_KEYS } from '../util/storage'
 
 export const LOCALES = ['vi', 'en'] as const
@@ -72,7 +73,7 @@ export function setDocumentLanguage(): void {
 // Tells the native side the language (its tray menu follows); a failure is ignored.
 export function sendLocaleToNative(): void {
   if (!hasBridge()) return
-  invoke('set_app_locale', { locale: locale.value }).catch(() => undefined)
+  setAppLocale(locale.value).catch(() => undefined)
 }
 
 export function setLocale(next: Locale): void {

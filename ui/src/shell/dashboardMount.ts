@@ -1,7 +1,8 @@
-import { hasBridge, invoke, type Unlisten } from '../native/bridge'
+import { hasBridge, type Unlisten } from '../native/bridge'
+import { getActiveConnectionCount, getServerConfig, getServerInfo } from '../native/commands'
 import { appService, autostartService } from '../native/services'
 import type { useAppInfoStore } from '../stores/appInfo'
-import { ASSUMED_CONFIG, type ServerConfig, type ServerInfo } from '../stores/server'
+import { ASSUMED_CONFIG } from '../stores/server'
 import { dashboardEventHandlers, listenAll, type DashboardStores } from './dashboardEvents'
 
 export interface MountStores extends DashboardStores {
@@ -26,11 +27,11 @@ export async function initDashboard(s: MountStores): Promise<() => void> {
     } catch (error) {
       console.error('Failed to load autostart status:', error)
     }
-    s.server.deviceCount = await invoke<number>('get_active_connection_count').catch(() => 0)
+    s.server.deviceCount = await getActiveConnectionCount().catch(() => 0)
     unlistens = await listenAll(dashboardEventHandlers(s))
-    s.server.applyInfo(await invoke<ServerInfo>('get_server_info'))
+    s.server.applyInfo(await getServerInfo())
     infoTaken = true
-    s.server.config = await invoke<ServerConfig>('get_server_config')
+    s.server.config = await getServerConfig()
     configTaken = true
     await s.permission.probe()
     window.addEventListener('focus', probeOnFocus)

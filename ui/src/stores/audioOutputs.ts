@@ -1,26 +1,18 @@
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
-import { hasBridge, invoke, listen } from '../native/bridge'
+import { hasBridge, listen } from '../native/bridge'
+import {
+  getAudioOutputs,
+  pcVolumeSupported as readPcVolumeSupported,
+  setAudioOutput,
+  setAudioTarget,
+  setAudioVolume,
+  type AudioOutput,
+  type AudioOutputRecord,
+  type AudioVolumeChange,
+} from '../native/commands'
 
-export interface AudioOutput {
-  id: string
-  name: string
-}
-
-// One pad's audio outputs as the native side reports them.
-export interface AudioOutputRecord {
-  clientId: string
-  deviceName?: string
-  status?: string
-  current?: AudioOutput | null
-  outputs: AudioOutput[]
-  canSelect?: boolean
-  canShowPicker?: boolean
-  volume?: number
-  volumeSync?: boolean
-  boost?: boolean
-  [key: string]: unknown
-}
+export type { AudioOutput, AudioOutputRecord }
 
 // Keeps well-formed records only, sorted by device name.
 export function normalizePhones(value: unknown): AudioOutputRecord[] {
@@ -53,32 +45,28 @@ export const useAudioOutputsStore = defineStore('audioOutputs', () => {
       console.error('Failed to listen for audio outputs:', error)
     }
     try {
-      phones.value = normalizePhones(await invoke('get_audio_outputs'))
+      phones.value = normalizePhones(await getAudioOutputs())
     } catch (error) {
       console.error('get_audio_outputs failed:', error)
     }
     try {
-      pcVolumeSupported.value = (await invoke('pc_volume_supported')) === true
+      pcVolumeSupported.value = (await readPcVolumeSupported()) === true
     } catch {
       pcVolumeSupported.value = false
     }
   }
 
   function select(clientId: string, outputId: string): Promise<void> {
-    return invoke('set_audio_output', { clientId, outputId }).then(() => undefined, ignoreFailure('set_audio_output'))
+    return setAudioOutput(clientId, outputId).then(() => undefined, ignoreFailure('set_audio_output'))
   }
 
   // The empty client id stops the stream.
   function setTarget(clientId: string): Promise<void> {
-    return invoke('set_audio_target', { clientId }).then(() => undefined, ignoreFailure('set_audio_target'))
+    return setAudioTarget(clientId).then(() => undefined, ignoreFailure('set_audio_target'))
   }
 
-  function setVolume(
-    clientId: string,
-    change: { sync?: boolean | null; volume?: number | null; boost?: boolean | null },
-  ): Promise<void> {
-    const args = { clientId, sync: change.sync ?? null, volume: change.volume ?? null, boost: change.boost ?? null }
-    return invoke('set_audio_volume', args).then(() => undefined, ignoreFailure('set_audio_volume'))
+  function setVolume(clientId: string, change: AudioVolumeChange): Promise<void> {
+    return setAudioVolume(clientId, change).then(() => undefined, ignoreFailure('set_audio_volume'))
   }
 
   return { phones, pcVolumeSupported, init, select, setTarget, setVolume }

@@ -1,15 +1,8 @@
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
-import { invoke } from '../native/bridge'
+import { getInputPermissionDiagnostics, probeInputPermission, type InputPermissionDiagnostics } from '../native/commands'
 
-export interface InputPermissionDiagnostics {
-  trusted: boolean
-  bundleIdentifier: string
-  executablePath: string | null
-  appBundlePath: string | null
-  isPackagedApp: boolean
-  recommendedAction: string
-}
+export type { InputPermissionDiagnostics }
 
 const PROBE_INTERVAL_MS = 3000
 
@@ -22,13 +15,13 @@ export const useInputPermissionStore = defineStore('inputPermission', () => {
 
   async function readTrusted(): Promise<void> {
     try {
-      const result = await invoke<InputPermissionDiagnostics>('get_input_permission_diagnostics')
+      const result = await getInputPermissionDiagnostics()
       diagnostics.value = result
       trusted.value = result?.trusted === true
     } catch (error) {
       console.warn('get_input_permission_diagnostics failed, falling back:', error)
       try {
-        trusted.value = (await invoke('probe_input_permission')) === true
+        trusted.value = (await probeInputPermission()) === true
       } catch (fallbackError) {
         console.error('probe_input_permission failed:', fallbackError)
       }

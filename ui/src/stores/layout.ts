@@ -1,6 +1,7 @@
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
-import { hasBridge, invoke } from '../native/bridge'
+import { hasBridge } from '../native/bridge'
+import { saveLayoutConfig, type LayoutDocument } from '../native/commands'
 import { registeredIconShape } from '../icons/lookup'
 import { defaultLayout } from '../layout/defaultLayout'
 import { buildIconData } from '../layout/iconData'
@@ -53,8 +54,8 @@ function firstPageButtons(pages: unknown): unknown[] {
   return Array.isArray(first?.buttons) ? [...first.buttons] : []
 }
 
-function sendLayout(layout: unknown): Promise<void> {
-  return invoke('save_layout_config', { layout }).then(() => undefined)
+function sendLayout(layout: LayoutDocument): Promise<void> {
+  return saveLayoutConfig(layout).then(() => undefined)
 }
 
 export const useLayoutStore = defineStore('layout', () => {

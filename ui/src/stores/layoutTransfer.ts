@@ -4,7 +4,8 @@ import { EXPORT_FILTERS, exportFileName, exportText } from '../layout/exportFile
 import { readLayoutFile, type ImportFailure } from '../layout/importLayout'
 import { currentLayoutTexts } from '../layout/texts'
 import type { Layout } from '../layout/types'
-import { errorText, hasBridge, invoke } from '../native/bridge'
+import { errorText, hasBridge } from '../native/bridge'
+import { exportLayoutToPath } from '../native/commands'
 import { dialogService } from '../native/services'
 import { deepCopy } from '../util/jsonValue'
 import type { ToastKind } from './toast'
@@ -58,7 +59,7 @@ export function layoutTransfer(core: TransferCore) {
       }
       const path = await dialogService.save({ defaultPath: name, filters: EXPORT_FILTERS })
       if (typeof path !== 'string' || path === '') return false
-      await invoke('export_layout_to_path', { path, layout })
+      await exportLayoutToPath(path, layout)
       core.showToast('info', t('backup.exported'))
       return true
     } catch (error) {

@@ -1,30 +1,10 @@
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
+import type { ListenerBindError, ServerConfig, ServerInfo } from '../native/commands'
+
+export type { ListenerBindError, ServerConfig, ServerInfo }
 
 export const NO_ADDRESS = '—'
-
-export interface ServerConfig {
-  wsPort: number
-  webEnabled: boolean
-  webPort: number
-}
-
-export interface ListenerBindError {
-  port: number
-  error: string
-}
-
-export interface ServerInfo {
-  ip?: string | null
-  port?: number
-  configuredWsPort?: number
-  runningWsPort?: number | null
-  webEnabled?: boolean
-  webPort?: number
-  wsReady?: boolean
-  wsBindError?: ListenerBindError | null
-  webBindError?: ListenerBindError | null
-}
 
 // What runs when no native side answers: the built-in defaults, listening.
 export const ASSUMED_CONFIG: ServerConfig = { wsPort: 8089, webEnabled: false, webPort: 8090 }
