@@ -3,65 +3,40 @@
 // every pad).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import WebSocket from 'ws';
-import { makeHome, startCompanion, freePort, eventually } from './lib/companion.mjs';
-
-async function withCompanion(fn) {
-  const wsPort = await freePort();
-  const dirs = makeHome({ files: { 'server.json': JSON.stringify({ wsPort, webEnabled: false, webPort: 8090 }) } });
-  const c = await startCompanion(dirs);
-  try {
-    await fn(c, wsPort);
-  } finally {
-    await c.stop();
-    dirs.cleanup();
-  }
-}
-
-async function connectPad(port) {
-  const ws = new WebSocket(`ws://127.0.0.1:${port}/`);
-  const messages = [];
-  ws.on('message', (data) => messages.push(JSON.parse(data.toString())));
-  await new Promise((resolve, reject) => { ws.once('open', resolve); ws.once('error', reject); });
-  await eventually(() => messages.some((m) => m.type === 'sync_layout'));
-  return { ws, messages };
-}
+import { eventually, withCompanion } from './lib/companion.mjs';
 
 const button = (extra) => ({ id: 'b7', label: 'Test', backgroundColor: '#123456', actionType: 'shortcut', ...extra });
 
 test('a failing test press is reported three ways', async () => {
-  await withCompanion(async (c, wsPort) => {
-    const events = await c.listen();
-    const pad = await connectPad(wsPort);
+  await withCompanion(async ({ c, events, connect }) => {
+    const pad = await connect({ greeting: true });
     const r = await c.ipc('execute_button_action', { button: button({ actionType: 'board' }) });
     assert.deepEqual(r.body, { err: 'natv.boardMissingId|' });
     const expected = { buttonId: 'b7', kind: 'error', error: 'natv.boardMissingId|' };
-    const event = await eventually(() => events.events.find((e) => e.event === 'action-error'));
+    const event = await eventually(() => events.find((e) => e.event === 'action-error'));
     assert.deepEqual(event.payload, expected);
     const toast = await eventually(() => pad.messages.find((m) => m.type === 'toast'));
     assert.deepEqual(toast.payload, expected);
     await eventually(() => c.stderr.includes('Action failed (board): natv.boardMissingId|\n'));
-    pad.ws.close();
-    events.close();
-  });
+    await pad.close();
+  }, { listen: true });
 });
 
 test('a succeeding test press answers null and reports nothing', async () => {
-  await withCompanion(async (c) => {
-    const events = await c.listen();
+  await withCompanion(async ({ c, events, settleEvents }) => {
     const r = await c.ipc('execute_button_action', { button: button({ shortcutValue: 'Ctrl+Shift+K' }) });
     assert.deepEqual(r.body, { ok: null });
     // A display-only button runs nothing, so its missing shortcut is no failure.
     const display = await c.ipc('execute_button_action', { button: button({ buttonKind: 'clock' }) });
     assert.deepEqual(display.body, { ok: null });
-    assert.equal(events.events.filter((e) => e.event === 'action-error').length, 0);
+    await settleEvents();
+    assert.equal(events.filter((e) => e.event === 'action-error').length, 0);
     assert.ok(!c.stderr.includes('Action failed (shortcut)'));
-    events.close();
-  });
+  }, { listen: true });
 });
 
 test('a malformed button is refused before anything runs', async () => {
-  await withCompanion(async (c) => {
+  await withCompanion(async ({ c }) => {
     const r = await c.ipc('execute_button_action', { button: { id: 'b7', label: 'x' } });
     assert.match(r.body.err, /^invalid args `button` for command `execute_button_action`: missing field `backgroundColor`/);
   });

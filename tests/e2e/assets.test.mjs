@@ -7,7 +7,7 @@ import { createHash } from 'node:crypto';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join, relative, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { makeHome, startCompanion } from './lib/companion.mjs';
+import { prerequisite, withCompanion } from './lib/companion.mjs';
 
 const DIST = fileURLToPath(new URL('../../ui/dist', import.meta.url));
 
@@ -39,21 +39,12 @@ function hashSource(text) {
   return `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
 }
 
-async function withCompanion(fn) {
-  const dirs = makeHome();
-  const c = await startCompanion(dirs);
-  try {
-    await fn(c);
-  } finally {
-    await c.stop();
-    dirs.cleanup();
-  }
-}
-
 const files = existsSync(DIST) ? distFiles() : [];
+const dist = prerequisite(files.length > 0, 'no built dashboard in ui/dist (make ui)');
 
-test('every built dashboard file is served as it is on disk', { skip: files.length === 0 && 'no ui/dist' }, async () => {
-  await withCompanion(async (c) => {
+test('every built dashboard file is served as it is on disk', dist.options, async () => {
+  dist.check();
+  await withCompanion(async ({ c }) => {
     for (const { key, path } of files) {
       const res = await fetch(c.origin + key);
       assert.equal(res.status, 200, key);
@@ -74,8 +65,9 @@ test('every built dashboard file is served as it is on disk', { skip: files.leng
   });
 });
 
-test('"/" is the entry page, and a missing file is "asset not found"', { skip: files.length === 0 && 'no ui/dist' }, async () => {
-  await withCompanion(async (c) => {
+test('"/" is the entry page, and a missing file is "asset not found"', dist.options, async () => {
+  dist.check();
+  await withCompanion(async ({ c }) => {
     const root = await fetch(c.origin + '/');
     const index = await fetch(c.origin + '/index.html');
     assert.equal(root.status, 200);
@@ -89,8 +81,9 @@ test('"/" is the entry page, and a missing file is "asset not found"', { skip: f
   });
 });
 
-test('the entry page policy allows exactly its injected scripts', { skip: files.length === 0 && 'no ui/dist' }, async () => {
-  await withCompanion(async (c) => {
+test('the entry page policy allows exactly its injected scripts', dist.options, async () => {
+  dist.check();
+  await withCompanion(async ({ c }) => {
     const res = await fetch(c.origin + '/index.html');
     const policy = res.headers.get('content-security-policy');
     assert.ok(policy, 'no Content-Security-Policy header');

@@ -4,24 +4,12 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeHome, startCompanion, freePort } from './lib/companion.mjs';
-
-async function withCompanion(fn, files = {}) {
-  const wsPort = await freePort();
-  const dirs = makeHome({ files: { 'server.json': JSON.stringify({ wsPort, webEnabled: false, webPort: 8090 }), ...files } });
-  const c = await startCompanion(dirs);
-  try {
-    await fn(c, dirs, wsPort);
-  } finally {
-    await c.stop();
-    dirs.cleanup();
-  }
-}
+import { withCompanion } from './lib/companion.mjs';
 
 const ok = (value) => ({ ok: value });
 
 test('commands answer their main paths', async () => {
-  await withCompanion(async (c, dirs, wsPort) => {
+  await withCompanion(async ({ c, dirs, wsPort }) => {
     const layout = { boards: [], activeBoardId: 'b1', extra: { kept: 1.5 } };
     const exportPath = join(dirs.root, 'exported.json');
     const cases = [
@@ -74,7 +62,7 @@ test('commands answer their main paths', async () => {
 });
 
 test('arguments are checked before a body runs', async () => {
-  await withCompanion(async (c, dirs) => {
+  await withCompanion(async ({ c }) => {
     const cases = [
       ['set_shortcut_capture', {}, /^invalid args `enabled` for command `set_shortcut_capture`: .*missing required key enabled/],
       ['set_run_in_background', { enabled: 'no' }, /^invalid args `enabled` for command `set_run_in_background`: invalid type: string "no", expected a boolean/],
@@ -96,7 +84,7 @@ test('arguments are checked before a body runs', async () => {
 });
 
 test('unknown and wrongly-cased names are refused', async () => {
-  await withCompanion(async (c) => {
+  await withCompanion(async ({ c }) => {
     for (const name of ['GET_CLIENTS', 'get_Clients', 'no_such_command', 'get_clients ']) {
       const r = await c.ipc(encodeURIComponent(name));
       assert.equal(r.status, 404, name);
@@ -106,7 +94,7 @@ test('unknown and wrongly-cased names are refused', async () => {
 });
 
 test('framework services follow the permission table', async () => {
-  await withCompanion(async (c) => {
+  await withCompanion(async ({ c }) => {
     assert.deepEqual((await c.svc('app.version')).body, ok('26.11.2622'));
     assert.deepEqual((await c.svc('app.identifier')).body, ok('com.orvane.velmora.app'));
     assert.deepEqual((await c.svc('window.setMinSize', { width: 1300, height: 700 })).body, ok(null));

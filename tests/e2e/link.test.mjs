@@ -4,15 +4,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { hostname } from 'node:os';
-import { eventually } from './lib/companion.mjs';
-import { Pad, withLinkCompanion } from './lib/pad.mjs';
+import { eventually, withCompanion } from './lib/companion.mjs';
+import { Pad } from './lib/pad.mjs';
 
 const pcName = () => hostname().replace(/(\.local)+$/, '');
 const logHas = (c, line) => c.stderr.split('\n').includes(line);
 const eventsNamed = (events, name) => events.filter((e) => e.event === name).map((e) => e.payload);
 
 test('a pad is greeted with hello, then the layout, before any broadcast', async () => {
-  await withLinkCompanion(async (c, wsPort) => {
+  await withCompanion(async ({ c, wsPort }) => {
     const pad = await Pad.connect(wsPort);
     const [hello, layout] = await pad.received(2);
     assert.equal(pad.raw[0], JSON.stringify({
@@ -30,7 +30,7 @@ test('a pad is greeted with hello, then the layout, before any broadcast', async
 });
 
 test('an unreadable layout.json greets with the plain default layout', async () => {
-  await withLinkCompanion(async (c, wsPort) => {
+  await withCompanion(async ({ c, wsPort }) => {
     const pad = await Pad.connect(wsPort, { path: '/any/path?x=1' });
     const [, layout] = await pad.received(2);
     assert.equal(layout.type, 'sync_layout');
@@ -40,7 +40,7 @@ test('an unreadable layout.json greets with the plain default layout', async () 
 });
 
 test('the dashboard sees pads come and go, oldest first', async () => {
-  await withLinkCompanion(async (c, wsPort) => {
+  await withCompanion(async ({ c, wsPort }) => {
     const dash = await c.listen();
     const first = await Pad.connect(wsPort);
     await eventually(() => eventsNamed(dash.events, 'client-count-changed').length === 1);
@@ -74,7 +74,7 @@ test('the dashboard sees pads come and go, oldest first', async () => {
 });
 
 test('only valid envelopes are handled; other frames change nothing and close nothing', async () => {
-  await withLinkCompanion(async (c, wsPort) => {
+  await withCompanion(async ({ c, wsPort }) => {
     const pad = await Pad.connect(wsPort);
     await pad.received(2);
     const deep = (n) => '['.repeat(n) + ']'.repeat(n);
@@ -104,7 +104,7 @@ test('only valid envelopes are handled; other frames change nothing and close no
 });
 
 test('a pad in standby receives layouts and its own replies but no other broadcast', async () => {
-  await withLinkCompanion(async (c, wsPort) => {
+  await withCompanion(async ({ c, wsPort }) => {
     const awake = await Pad.connect(wsPort);
     const dozing = await Pad.connect(wsPort);
     await awake.received(2);
@@ -132,7 +132,7 @@ test('a pad in standby receives layouts and its own replies but no other broadca
 });
 
 test('a kicked pad hears "kicked" and a Close frame and leaves the list', async () => {
-  await withLinkCompanion(async (c, wsPort) => {
+  await withCompanion(async ({ c, wsPort }) => {
     const dash = await c.listen();
     const pad = await Pad.connect(wsPort);
     await pad.received(2);
@@ -144,7 +144,7 @@ test('a kicked pad hears "kicked" and a Close frame and leaves the list', async 
     assert.equal(pad.messages.length, 3);
     await eventually(() => eventsNamed(dash.events, 'client-count-changed').at(-1)?.count === 0);
     assert.deepEqual(eventsNamed(dash.events, 'clients-changed').at(-1), []);
-    assert.ok(logHas(c, `[ws] client ${conn} disconnected from dashboard`));
+    await eventually(() => logHas(c, `[ws] client ${conn} disconnected from dashboard`));
     assert.equal(c.stderr.includes(`client closed: ${conn}`), false);
     assert.deepEqual((await c.ipc('disconnect_client', { conn })).body, { ok: false });
     dash.close();
@@ -152,7 +152,7 @@ test('a kicked pad hears "kicked" and a Close frame and leaves the list', async 
 });
 
 test('a pad that falls behind the hub gets the stored layout again', async () => {
-  await withLinkCompanion(async (c, wsPort) => {
+  await withCompanion(async ({ c, wsPort }) => {
     const slow = await Pad.connect(wsPort);
     await slow.received(2);
     const conn = `127.0.0.1:${slow.ws._socket.localPort}`;
@@ -178,7 +178,7 @@ test('a pad that falls behind the hub gets the stored layout again', async () =>
 });
 
 test('a web page may open the link only from this PC or a loopback address', async () => {
-  await withLinkCompanion(async (c, wsPort) => {
+  await withCompanion(async ({ c, wsPort }) => {
     const cases = [
       { name: 'no Origin', headers: {}, ok: true },
       { name: 'loopback page', headers: { Origin: 'http://localhost:5173' }, ok: true },

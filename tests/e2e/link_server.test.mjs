@@ -3,71 +3,80 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:net';
-import { setTimeout as sleep } from 'node:timers/promises';
-import { eventually, freePort, makeHome, startCompanion } from './lib/companion.mjs';
-import { Pad, rawConnection, upgradeRequest, withLinkCompanion } from './lib/pad.mjs';
+import { performance } from 'node:perf_hooks';
+import { eventually, freePort, withCompanion } from './lib/companion.mjs';
+import { Pad, rawConnection, upgradeRequest } from './lib/pad.mjs';
 
-const counts = (dash) => dash.events.filter((e) => e.event === 'client-count-changed').map((e) => e.payload.count);
+// How long the companion looks at a connection's first bytes.
+const SNIFF_WINDOW_MS = 2000;
 
-test('a blob request is handed on whole, also when its first bytes come slowly', async () => {
-  await withLinkCompanion(async (c, wsPort) => {
-    const dash = await c.listen();
-    const whole = await rawConnection(wsPort);
-    whole.socket.write('GET /blob/abc HTTP/1.1\r\nHost: x\r\n\r\n');
+const counts = (events) => events.filter((e) => e.event === 'client-count-changed').map((e) => e.payload.count);
+
+// Waits until the companion has taken up a blob request on a connection
+// opened now, and closed it: connections are accepted in order, so by then
+// it has had its turn at every connection opened before.
+async function afterServerTurn(wsPort) {
+  const later = await rawConnection(wsPort);
+  later.socket.write('GET /blob/abc HTTP/1.1\r\nHost: x\r\n\r\n');
+  await later.ended;
+}
+
+test('a blob request is handed on whole, also when its first bytes come in pieces', async () => {
+  await withCompanion(async ({ wsPort, events }) => {
     const split = await rawConnection(wsPort);
     split.socket.write('GET /bl');
-    await sleep(1000);
+    // A whole one on a later connection; once it is done the split one's
+    // first piece has been looked at on its own.
+    await afterServerTurn(wsPort);
     split.socket.write('ob/abc HTTP/1.1\r\nHost: x\r\n\r\n');
     // No blob handler is installed yet: the connection is closed unread.
-    await whole.ended;
     await split.ended;
     const pad = await Pad.connect(wsPort); // a pad after them is counted as the first
     await pad.received(2);
-    await eventually(() => counts(dash).length === 1);
-    assert.deepEqual(counts(dash), [1]);
+    await eventually(() => counts(events).length === 1);
+    assert.deepEqual(counts(events), [1]);
     await pad.close();
-    dash.close();
-  });
+  }, { listen: true });
 });
 
 test('a connection that stays silent or stops in a blob prefix becomes a pad after the sniff window', async () => {
-  await withLinkCompanion(async (c, wsPort) => {
-    const dash = await c.listen();
+  await withCompanion(async ({ c, wsPort, events }) => {
+    const opened = performance.now();
     const silent = await rawConnection(wsPort);
     const prefix = await rawConnection(wsPort);
     prefix.socket.write('GET /bl');
-    await sleep(1000);
-    assert.deepEqual(counts(dash), []);
-    await eventually(() => counts(dash).length === 2, { timeoutMs: 4000 });
-    // Registered and waiting in the handshake, with no time limit.
-    await sleep(500);
-    assert.equal((await c.ipc('get_active_connection_count')).body.ok, 2);
-    silent.socket.destroy();
-    prefix.socket.destroy();
+    await eventually(() => counts(events).length >= 1, { timeoutMs: 4000 });
+    const waited = performance.now() - opened;
+    assert.ok(waited >= SNIFF_WINDOW_MS * 0.75, `registered after ${Math.round(waited)} ms`);
+    await eventually(() => counts(events).length === 2, { timeoutMs: 4000 });
+    // Registered and waiting in the handshake, with no time limit: both are
+    // still there once a third has waited out a whole window of its own.
+    const third = await rawConnection(wsPort);
+    await eventually(() => counts(events).length === 3, { timeoutMs: 4000 });
+    assert.deepEqual(counts(events), [1, 2, 3]);
+    assert.equal((await c.ipc('get_active_connection_count')).body.ok, 3);
+    for (const conn of [silent, prefix, third]) conn.socket.destroy();
     await eventually(async () => (await c.ipc('get_active_connection_count')).body.ok === 0);
-    dash.close();
-  });
+  }, { listen: true });
 });
 
 test('"G" and an end is a pad whose handshake fails', async () => {
-  await withLinkCompanion(async (c, wsPort) => {
-    const dash = await c.listen();
+  await withCompanion(async ({ c, wsPort, events }) => {
     const g = await rawConnection(wsPort);
     const port = g.socket.localPort;
     g.socket.end('G');
-    await eventually(() => counts(dash).length === 2, { timeoutMs: 4000 });
-    assert.deepEqual(counts(dash), [1, 0]);
-    assert.match(c.stderr, new RegExp(`\\[ws\\] connection 127\\.0\\.0\\.1:${port} failed: .+`));
-    dash.close();
-  });
+    await eventually(() => counts(events).length === 2, { timeoutMs: 4000 });
+    assert.deepEqual(counts(events), [1, 0]);
+    await eventually(() => new RegExp(`\\[ws\\] connection 127\\.0\\.0\\.1:${port} failed: .+`).test(c.stderr));
+  }, { listen: true });
 });
 
 test('a handshake split into pieces and one for any path but /blob/ is a pad', async () => {
-  await withLinkCompanion(async (c, wsPort) => {
+  await withCompanion(async ({ wsPort }) => {
     const raw = await rawConnection(wsPort);
     const request = upgradeRequest(wsPort, { path: '/pads/one' });
     raw.socket.write(request.slice(0, 3));
-    await sleep(100);
+    await afterServerTurn(wsPort);
     raw.socket.write(request.slice(3));
     await eventually(() => raw.data.includes('"type":"sync_layout"'));
     assert.match(raw.data, /^HTTP\/1\.1 101 /);
@@ -79,9 +88,7 @@ test('a port that is taken is reported, and nothing listens', async () => {
   const wsPort = await freePort();
   const blocker = createServer();
   await new Promise((resolve) => blocker.listen(wsPort, '0.0.0.0', resolve));
-  const dirs = makeHome({ files: { 'server.json': JSON.stringify({ wsPort, webEnabled: false, webPort: 8090 }) } });
-  const c = await startCompanion(dirs);
-  try {
+  await withCompanion(async ({ c }) => {
     const message = `Failed to bind WebSocket TCP port ${wsPort}: Address already in use (os error 98)`;
     const info = await eventually(async () => {
       const r = (await c.ipc('get_server_info')).body.ok;
@@ -93,15 +100,11 @@ test('a port that is taken is reported, and nothing listens', async () => {
     assert.equal(info.port, wsPort);
     assert.ok(c.stderr.split('\n').includes(`[ws] ${message}`));
     assert.equal(c.stderr.includes('listening on ws://'), false);
-  } finally {
-    await c.stop();
-    dirs.cleanup();
-    blocker.close();
-  }
+  }, { wsPort }).finally(() => blocker.close());
 });
 
 test('the configured port is the one that listens', async () => {
-  await withLinkCompanion(async (c, wsPort) => {
+  await withCompanion(async ({ c, wsPort }) => {
     assert.ok(c.stderr.split('\n').includes(`[ws] listening on ws://0.0.0.0:${wsPort}`));
     const info = (await c.ipc('get_server_info')).body.ok;
     assert.equal(info.runningWsPort, wsPort);

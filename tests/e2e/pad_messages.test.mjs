@@ -3,11 +3,9 @@
 // only when they match a button of the saved layout.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { setTimeout as sleep } from 'node:timers/promises';
-import WebSocket from 'ws';
-import { makeHome, startCompanion, freePort, eventually } from './lib/companion.mjs';
+import { eventually, withCompanion } from './lib/companion.mjs';
 
 const REFUSED = 'This button does not match the saved layout, so it was not run';
 const TOO_OLD = {
@@ -34,59 +32,11 @@ const LAYOUT = {
   ],
 };
 
-class Pad {
-  static async connect(port) {
-    const pad = new Pad(new WebSocket(`ws://127.0.0.1:${port}/`));
-    await new Promise((resolve, reject) => { pad.ws.once('open', resolve); pad.ws.once('error', reject); });
-    await pad.next((m) => m.type === 'sync_layout');
-    return pad;
-  }
-
-  constructor(ws) {
-    this.ws = ws;
-    this.messages = [];
-    this.raw = [];
-    this.seen = 0;
-    ws.on('message', (data) => { this.raw.push(data.toString()); this.messages.push(JSON.parse(data.toString())); });
-  }
-
-  send(type, payload) { this.ws.send(JSON.stringify(payload === undefined ? { type } : { type, payload })); }
-
-  // The first message after the last one taken that matches; later calls look further on.
-  async next(pred) {
-    const index = await eventually(() => {
-      const i = this.messages.findIndex((m, j) => j >= this.seen && pred(m));
-      return i >= 0 ? i + 1 : 0;
-    });
-    this.seen = index;
-    return this.messages[index - 1];
-  }
-
-  // Pong is direct and answered in order: everything inline before it is done.
-  async roundTrip() {
-    this.send('ping');
-    await this.next((m) => m.type === 'pong');
-  }
-
-  since(from) { return this.messages.slice(from); }
-  close() { this.ws.close(); }
-}
-
-async function withCompanion(fn, { layout = JSON.stringify(LAYOUT) } = {}) {
-  const wsPort = await freePort();
-  const dirs = makeHome();
-  mkdirSync(dirs.appConfig, { recursive: true });
-  writeFileSync(join(dirs.appConfig, 'server.json'), JSON.stringify({ wsPort, webEnabled: false, webPort: 8090 }));
-  if (layout !== null) writeFileSync(join(dirs.appConfig, 'layout.json'), layout);
-  const c = await startCompanion(dirs);
-  const events = await c.listen();
-  try {
-    await fn({ c, dirs, wsPort, events: events.events, connect: () => Pad.connect(wsPort) });
-  } finally {
-    events.close();
-    await c.stop();
-    dirs.cleanup();
-  }
+// A companion whose layout.json holds LAYOUT (or `layout`, a text); `connect()`
+// gives a greeted pad.
+function withPads(fn, { layout = JSON.stringify(LAYOUT) } = {}) {
+  return withCompanion((session) => fn({ ...session, connect: () => session.connect({ greeting: true }) }),
+    { files: { 'layout.json': layout }, listen: true });
 }
 
 const isToast = (m) => m.type === 'toast';
@@ -94,39 +44,38 @@ const layoutWithActive = (id) => (m) => m.type === 'sync_layout' && m.payload.ac
 const readLayout = (dirs) => readFileSync(join(dirs.appConfig, 'layout.json'), 'utf8');
 
 test('ping is answered with exactly pong; unknown types and handlers not built get nothing', async () => {
-  await withCompanion(async ({ connect }) => {
+  await withPads(async ({ connect }) => {
     const pad = await connect();
     const from = pad.messages.length;
     for (const type of ['Ping', 'nonsense', 'media_control', 'get_now_playing', 'clip_get', 'sound_upload']) {
-      pad.send(type, { action: 'play', reqId: 'r1', buttonId: 'x', name: 'a.mp3', data: '' });
+      pad.sendMessage(type, { action: 'play', reqId: 'r1', buttonId: 'x', name: 'a.mp3', data: '' });
     }
-    pad.send('press');
-    pad.send('ping');
-    await pad.next((m) => m.type === 'pong');
-    await sleep(200);
+    pad.sendMessage('press');
+    // All of them are dropped where they are read: nothing comes before the pong.
+    await pad.roundTrip();
     assert.deepEqual(pad.raw.slice(from), ['{"type":"pong","payload":null}']);
     pad.close();
   });
 });
 
 test('version notices: too-old every time, older once per address, Vietnamese until English is chosen', async () => {
-  await withCompanion(async ({ c, connect }) => {
+  await withPads(async ({ c, connect }) => {
     const first = await connect();
-    first.send('client_info', { name: 'Old', platform: 'android' });
+    first.sendMessage('client_info', { name: 'Old', platform: 'android' });
     assert.deepEqual((await first.next(isToast)).payload, { error: OLDER.vi, kind: 'info' });
     assert.equal(first.raw.at(-1).indexOf('{"type":"toast","payload":{"error":'), 0);
 
     const second = await connect();
-    second.send('client_info', { protocol: 3 });
-    second.send('client_info', 'not an object');
+    second.sendMessage('client_info', { protocol: 3 });
+    second.sendMessage('client_info', 'not an object');
     const from = second.messages.length;
     await second.roundTrip();
     assert.equal(second.since(from).filter(isToast).length, 0);
 
-    second.send('client_info', { protocol: 0, standby: true });
+    second.sendMessage('client_info', { protocol: 0, standby: true });
     assert.deepEqual((await second.next(isToast)).payload, { error: TOO_OLD.vi, kind: 'error' });
     assert.deepEqual((await c.ipc('set_app_locale', { locale: 'en-US' })).body, { ok: null });
-    second.send('client_info', { protocol: 0 });
+    second.sendMessage('client_info', { protocol: 0 });
     assert.deepEqual((await second.next(isToast)).payload, { error: TOO_OLD.en, kind: 'error' });
 
     const clients = await eventually(async () => {
@@ -140,18 +89,18 @@ test('version notices: too-old every time, older once per address, Vietnamese un
 });
 
 test('a pad in standby receives only layouts; set_board switches, an unknown board is an error toast', async () => {
-  await withCompanion(async ({ dirs, events, connect }) => {
+  await withPads(async ({ dirs, events, connect }) => {
     const active = await connect();
     const sleeper = await connect();
-    sleeper.send('client_info', { protocol: 5, standby: true, name: 'Sleeper' });
+    sleeper.sendMessage('client_info', { protocol: 5, standby: true, name: 'Sleeper' });
     await sleeper.roundTrip();
     assert.equal(sleeper.messages.filter(isToast).length, 0);
     const from = sleeper.messages.length;
 
-    active.send('set_board', { boardId: 'nowhere' });
+    active.sendMessage('set_board', { boardId: 'nowhere' });
     assert.deepEqual((await active.next(isToast)).payload, { error: 'natv.boardNotFound|nowhere', kind: 'error' });
-    active.send('set_board', { boardId: 42 });
-    active.send('set_board', { boardId: 'b3' });
+    active.sendMessage('set_board', { boardId: 42 });
+    active.sendMessage('set_board', { boardId: 'b3' });
     await active.next(layoutWithActive('b3'));
     await sleeper.next(layoutWithActive('b3'));
     assert.deepEqual(sleeper.since(from).map((m) => m.type), ['sync_layout']);
@@ -163,9 +112,9 @@ test('a pad in standby receives only layouts; set_board switches, an unknown boa
 });
 
 test('set_accent: a valid colour is stored as sent, invalid ones are refused, no colour clears', async () => {
-  await withCompanion(async ({ dirs, events, connect }) => {
+  await withPads(async ({ dirs, events, connect }) => {
     const pad = await connect();
-    pad.send('set_accent', { color: '#1a2B3c' });
+    pad.sendMessage('set_accent', { color: '#1a2B3c' });
     const synced = await pad.next((m) => m.type === 'sync_layout');
     assert.equal(synced.payload.boards[0].accentColor, '#1a2B3c');
     assert.equal(synced.payload.accentColor, '#1a2B3c');
@@ -175,12 +124,12 @@ test('set_accent: a valid colour is stored as sent, invalid ones are refused, no
 
     const before = readLayout(dirs);
     for (const color of ['#1a2b3', 'red']) {
-      pad.send('set_accent', { color });
+      pad.sendMessage('set_accent', { color });
       assert.deepEqual((await pad.next(isToast)).payload, { error: `natv.invalidColor|${color}`, kind: 'error' });
     }
     assert.equal(readLayout(dirs), before);
 
-    pad.send('set_accent', { color: null });
+    pad.sendMessage('set_accent', { color: null });
     const cleared = await pad.next((m) => m.type === 'sync_layout');
     assert.equal(cleared.payload.boards[0].accentColor, null);
     await eventually(() => events.some((e) => e.event === 'accent-changed' && e.payload === ''));
@@ -190,11 +139,11 @@ test('set_accent: a valid colour is stored as sent, invalid ones are refused, no
 
 test('set_accent on an unreadable layout.json answers boardNotFound and writes nothing', async () => {
   const broken = '{"boards": [';
-  await withCompanion(async ({ dirs, events, connect }) => {
+  await withPads(async ({ dirs, events, settleEvents, connect }) => {
     const pad = await connect();
-    pad.send('set_accent', { color: '#123456' });
+    pad.sendMessage('set_accent', { color: '#123456' });
     assert.deepEqual((await pad.next(isToast)).payload, { error: 'natv.boardNotFound|', kind: 'error' });
-    await sleep(100);
+    await settleEvents();
     assert.equal(readLayout(dirs), broken);
     assert.equal(events.some((e) => e.event === 'accent-changed'), false);
     pad.close();
@@ -202,20 +151,20 @@ test('set_accent on an unreadable layout.json answers boardNotFound and writes n
 });
 
 test('audio_claim broadcasts the target to every pad; audio_outputs reach the dashboard', async () => {
-  await withCompanion(async ({ c, events, connect }) => {
+  await withPads(async ({ c, events, connect }) => {
     const one = await connect();
     const two = await connect();
-    one.send('audio_claim', {});
-    one.send('audio_claim', { clientId: '' });
-    one.send('audio_claim', { clientId: 'phone-1' });
+    one.sendMessage('audio_claim', {});
+    one.sendMessage('audio_claim', { clientId: '' });
+    one.sendMessage('audio_claim', { clientId: 'phone-1' });
     for (const pad of [one, two]) {
       assert.deepEqual(await pad.next((m) => m.type === 'audio_target'), { type: 'audio_target', payload: { clientId: 'phone-1' } });
     }
     assert.equal(one.messages.filter((m) => m.type === 'audio_target').length, 1);
 
-    one.send('audio_outputs', { deviceName: 'Tablet', platform: 'ios' });
+    one.sendMessage('audio_outputs', { deviceName: 'Tablet', platform: 'ios' });
     const report = { clientId: 'phone-1', deviceName: 'Phone', platform: 'android', outputs: [{ id: 'o1' }] };
-    two.send('audio_outputs', report);
+    two.sendMessage('audio_outputs', report);
     const changed = await eventually(() => events.find((e) => e.event === 'audio-outputs-changed'));
     assert.deepEqual(changed.payload, [report]);
     assert.deepEqual((await c.ipc('get_audio_outputs')).body, { ok: [report] });
@@ -226,13 +175,13 @@ test('audio_claim broadcasts the target to every pad; audio_outputs reach the da
 });
 
 test('presses run only when they match a stored button', async () => {
-  await withCompanion(async ({ c, dirs, connect }) => {
+  await withPads(async ({ c, dirs, connect }) => {
     const pad = await connect();
-    pad.send('press', BUTTONS.go2);
+    pad.sendMessage('press', BUTTONS.go2);
     await pad.next(layoutWithActive('b2'));
-    pad.send('press', BUTTONS.seq);
+    pad.sendMessage('press', BUTTONS.seq);
     await pad.next(layoutWithActive('b1'));
-    pad.send('press', { ...BUTTONS.tpl, boardId: 'b3' });
+    pad.sendMessage('press', { ...BUTTONS.tpl, boardId: 'b3' });
     await pad.next(layoutWithActive('b3'));
 
     const refused = [
@@ -243,29 +192,33 @@ test('presses run only when they match a stored button', async () => {
       stored('stranger', { actionType: 'board', boardId: 'b1' }),
     ];
     for (const button of refused) {
-      pad.send('press', button);
+      pad.sendMessage('press', button);
       const toast = await pad.next(isToast);
       assert.deepEqual(toast.payload, { buttonId: button.id, error: REFUSED, kind: 'error' }, JSON.stringify(button));
     }
     assert.equal(JSON.parse(readLayout(dirs)).activeBoardId, 'b3');
-    assert.match(c.stderr, /\[actions\] refused a press: .*stranger/);
+    await eventually(() => /\[actions\] refused a press: .*stranger/.test(c.stderr));
 
     const from = pad.messages.length;
-    pad.send('press', { id: 'go2', actionType: 'board', boardId: 'b2' });
-    pad.send('press', stored('last', { actionType: 'board', boardId: 'b1' }));
+    pad.sendMessage('press', { id: 'go2', actionType: 'board', boardId: 'b2' });
+    pad.sendMessage('press', stored('last', { actionType: 'board', boardId: 'b1' }));
     const last = await pad.next(isToast);
     assert.equal(last.payload.buttonId, 'last');
-    await sleep(200);
-    assert.deepEqual(pad.since(from).filter((m) => m.type !== 'toast' || m.payload.buttonId !== 'last'), []);
+    // The malformed press is dropped where it is read, before the refused one
+    // starts: nothing of it comes, and the board stays.
+    await pad.roundTrip();
+    const others = pad.since(from).filter((m) => m.type !== 'pong' && (m.type !== 'toast' || m.payload.buttonId !== 'last'));
+    assert.deepEqual(others, []);
+    assert.equal(JSON.parse(readLayout(dirs)).activeBoardId, 'b3');
     pad.close();
   });
 });
 
 test('get_master_volume is broadcast to every pad', async () => {
-  await withCompanion(async ({ connect }) => {
+  await withPads(async ({ connect }) => {
     const one = await connect();
     const two = await connect();
-    one.send('get_master_volume');
+    one.sendMessage('get_master_volume');
     for (const pad of [one, two]) {
       assert.deepEqual(await pad.next((m) => m.type === 'master_volume'), { type: 'master_volume', payload: { volume: 0.5 } });
     }

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeHome, startCompanion, freePort, eventually } from './lib/companion.mjs';
+import { eventually, withCompanion } from './lib/companion.mjs';
 
 // Every simulated port but the processes one.
 const SIM_BUT_PROCESSES = 'input,volume,capture,media,sound,clipboard,power,autostart';
@@ -50,26 +50,20 @@ async function recorded(dirs, name) {
   return readFileSync(file, 'utf8');
 }
 
-async function withCompanion(fn) {
-  const wsPort = await freePort();
-  const dirs = makeHome();
-  dirs.tools = join(dirs.root, 'tools');
-  mkdirSync(dirs.tools);
-  for (const name of ['xdg-open', 'loginctl', 'systemctl', 'record-app']) addRecorder(dirs, name);
-  const buttons = storedButtons(dirs);
-  const layout = { boards: [{ id: 'b1', name: 'Main', buttons: Object.values(buttons) }], activeBoardId: 'b1' };
-  mkdirSync(dirs.appConfig, { recursive: true });
-  writeFileSync(join(dirs.appConfig, 'layout.json'), JSON.stringify(layout));
-  writeFileSync(join(dirs.appConfig, 'server.json'), JSON.stringify({ wsPort, webEnabled: false, webPort: 8090 }));
-  const c = await startCompanion(dirs, { env: { VELMORA_SIM: SIM_BUT_PROCESSES, PATH: dirs.tools } });
-  const events = await c.listen();
-  try {
-    await fn({ c, dirs, buttons, events: events.events });
-  } finally {
-    events.close();
-    await c.stop();
-    dirs.cleanup();
-  }
+// Stand-in tools on PATH and a layout of the stored buttons; the session
+// also holds `buttons`.
+function withTools(fn) {
+  const setup = (dirs) => {
+    dirs.tools = join(dirs.root, 'tools');
+    mkdirSync(dirs.tools);
+    for (const name of ['xdg-open', 'loginctl', 'systemctl', 'record-app']) addRecorder(dirs, name);
+    const buttons = storedButtons(dirs);
+    const layout = { boards: [{ id: 'b1', name: 'Main', buttons: Object.values(buttons) }], activeBoardId: 'b1' };
+    mkdirSync(dirs.appConfig, { recursive: true });
+    writeFileSync(join(dirs.appConfig, 'layout.json'), JSON.stringify(layout));
+    return { buttons, env: { VELMORA_SIM: SIM_BUT_PROCESSES, PATH: dirs.tools } };
+  };
+  return withCompanion(fn, { setup, listen: true });
 }
 
 const press = (c, b) => c.ipc('execute_button_action', { button: b });
@@ -83,18 +77,19 @@ async function expectFailure(c, events, b, error) {
 }
 
 test('commands: failures with and without stderr, success, blank', async () => {
-  await withCompanion(async ({ c, dirs, buttons, events }) => {
+  await withTools(async ({ c, dirs, buttons, events, settleEvents }) => {
     await expectFailure(c, events, buttons.commandWithStderr, 'disk full');
     await expectFailure(c, events, buttons.commandSilent, 'Exit code: 7');
     await expectFailure(c, events, buttons.commandBlank, 'Command value is empty');
     assert.deepEqual((await press(c, buttons.commandOk)).body, { ok: null });
     assert.equal(readFileSync(join(dirs.root, 'cmd-ok.ran'), 'utf8'), 'ran\n');
+    await settleEvents();
     assert.equal(events.some((e) => e.payload?.buttonId === 'cmd-ok'), false);
   });
 });
 
 test('programs: arguments reach a program of our own; a missing one is reported', async () => {
-  await withCompanion(async ({ c, dirs, buttons, events }) => {
+  await withTools(async ({ c, dirs, buttons, events }) => {
     assert.deepEqual((await press(c, buttons.appWithArgs)).body, { ok: null });
     assert.equal(await recorded(dirs, 'record-app'), '--mode\nfast\n');
     await expectFailure(c, events, buttons.appMissing, 'Application path does not exist: /nonexistent/tool');
@@ -102,7 +97,7 @@ test('programs: arguments reach a program of our own; a missing one is reported'
 });
 
 test('links: trimmed and handed to xdg-open as one argument; rejected forms', async () => {
-  await withCompanion(async ({ c, dirs, buttons, events }) => {
+  await withTools(async ({ c, dirs, buttons, events }) => {
     assert.deepEqual((await press(c, buttons.link)).body, { ok: null });
     assert.equal(await recorded(dirs, 'xdg-open'), "https://Example.com/a b?q=$(id)&x='y'\n");
 
@@ -121,7 +116,7 @@ test('links: trimmed and handed to xdg-open as one argument; rejected forms', as
 });
 
 test('power actions run the session tools found on PATH', async () => {
-  await withCompanion(async ({ c, dirs, events }) => {
+  await withTools(async ({ c, dirs, events }) => {
     const cases = [
       ['lock', 'loginctl', 'lock-session\n'],
       ['sleep', 'systemctl', 'suspend\n'],
@@ -141,7 +136,7 @@ test('power actions run the session tools found on PATH', async () => {
 });
 
 test('a step sequence stops at its failing middle step', async () => {
-  await withCompanion(async ({ c, dirs, buttons, events }) => {
+  await withTools(async ({ c, dirs, buttons, events }) => {
     await expectFailure(c, events, buttons.steps, 'second step broke');
     assert.equal(readFileSync(join(dirs.root, 'step-1.ran'), 'utf8'), 'one\n');
     assert.equal(existsSync(join(dirs.root, 'step-3.ran')), false);

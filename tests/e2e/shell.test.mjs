@@ -8,18 +8,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { request as httpRequest } from 'node:http';
 import { join } from 'node:path';
 import WebSocket from 'ws';
-import { BIN, makeHome, startCompanion, companionEnv, eventually } from './lib/companion.mjs';
-
-async function withCompanion(opts, fn) {
-  const dirs = makeHome({ files: opts.files });
-  const c = await startCompanion(dirs, opts);
-  try {
-    await fn(c, dirs);
-  } finally {
-    await c.stop();
-    dirs.cleanup();
-  }
-}
+import { BIN, companionEnv, eventually, prerequisite, withCompanion } from './lib/companion.mjs';
 
 test('window visibility at start follows the preference and "--hidden"', async () => {
   const cases = [
@@ -32,18 +21,18 @@ test('window visibility at start follows the preference and "--hidden"', async (
     { name: 'one hyphen', files: {}, args: ['-hidden'], visible: true },
   ];
   for (const c of cases) {
-    await withCompanion({ files: c.files, args: c.args }, async (companion) => {
+    await withCompanion(async ({ c: companion }) => {
       const w = await eventually(async () => { const s = await companion.window(); return s && s.label ? s : null; });
       assert.equal(w.visible, c.visible, c.name);
       assert.equal(w.title, 'Velmora Companion');
       assert.equal(w.width, 1280);
       assert.equal(w.height, 768);
-    });
+    }, { files: c.files, args: c.args });
   }
 });
 
 test('closing the main window hides it while running in background', async () => {
-  await withCompanion({}, async (c) => {
+  await withCompanion(async ({ c }) => {
     await eventually(async () => (await c.window()).visible);
     assert.equal((await c.post('/__vl/test/window/close')).status, 200);
     await eventually(async () => (await c.window()).visible === false);
@@ -52,16 +41,16 @@ test('closing the main window hides it while running in background', async () =>
 });
 
 test('closing the main window ends the program with 0 when background is off', async () => {
-  await withCompanion({ files: { 'app_prefs.json': '{"runInBackground":false}' } }, async (c) => {
+  await withCompanion(async ({ c }) => {
     await eventually(async () => (await c.window()).visible);
     c.post('/__vl/test/window/close').catch(() => {});
     const { code } = await c.exited;
     assert.equal(code, 0);
-  });
+  }, { files: { 'app_prefs.json': '{"runInBackground":false}' } });
 });
 
 test('a second launch ends at once and brings the first window forward', async () => {
-  await withCompanion({ args: ['--hidden'] }, async (c, dirs) => {
+  await withCompanion(async ({ c, dirs }) => {
     assert.equal((await c.window()).visible, false);
     const second = spawn(BIN, ['--hidden'], { env: companionEnv(dirs), stdio: 'ignore' });
     const code = await new Promise((resolve) => second.on('exit', resolve));
@@ -69,18 +58,18 @@ test('a second launch ends at once and brings the first window forward', async (
     const w = await eventually(async () => { const s = await c.window(); return s.visible && s.focused ? s : null; });
     assert.equal(w.minimized, false);
     assert.equal(c.child.exitCode, null);
-  });
+  }, { args: ['--hidden'] });
 });
 
 test('process.exit ends the program with the given code', async () => {
-  await withCompanion({}, async (c) => {
+  await withCompanion(async ({ c }) => {
     assert.deepEqual((await c.svc('process.exit', { code: 3 })).body, { ok: null });
     assert.equal((await c.exited).code, 3);
   });
 });
 
 test('a restart in place keeps the port and the secret', async () => {
-  await withCompanion({}, async (c) => {
+  await withCompanion(async ({ c }) => {
     const before = await c.window();
     assert.ok(before);
     assert.deepEqual((await c.svc('process.relaunch')).body, { ok: null });
@@ -116,7 +105,7 @@ function raw(c, { method = 'GET', path, headers = {}, body }) {
 }
 
 test('the loopback server refuses what it must', async () => {
-  await withCompanion({}, async (c) => {
+  await withCompanion(async ({ c }) => {
     const host = `127.0.0.1:${c.port}`;
     const auth = `Bearer ${c.token}`;
     const json = 'application/json';
@@ -149,7 +138,7 @@ test('the loopback server refuses what it must', async () => {
 });
 
 test('sign-in sets a strict session cookie that opens the commands', async () => {
-  await withCompanion({}, async (c) => {
+  await withCompanion(async ({ c }) => {
     const login = await fetch(`${c.origin}/__vl/login?token=${c.token}`, { redirect: 'manual' });
     assert.ok(login.status >= 300 && login.status < 400);
     assert.equal(login.headers.get('location'), '/');
@@ -162,7 +151,7 @@ test('sign-in sets a strict session cookie that opens the commands', async () =>
 });
 
 test('the events socket refuses a foreign origin', async () => {
-  await withCompanion({}, async (c) => {
+  await withCompanion(async ({ c }) => {
     const ws = new WebSocket(`ws://127.0.0.1:${c.port}/__vl/events`, {
       headers: { Authorization: `Bearer ${c.token}` }, origin: 'http://evil.example',
     });
@@ -176,7 +165,7 @@ test('the events socket refuses a foreign origin', async () => {
 });
 
 test('the autostart entry is enabled, reported and removed', async () => {
-  await withCompanion({ env: { VELMORA_SIM: '' } }, async (c, dirs) => {
+  await withCompanion(async ({ c, dirs }) => {
     const entry = join(dirs.config, 'autostart', 'Velmora.desktop');
     assert.deepEqual((await c.svc('autostart.isEnabled')).body, { ok: false });
     assert.deepEqual((await c.svc('autostart.enable')).body, { ok: null });
@@ -186,11 +175,14 @@ test('the autostart entry is enabled, reported and removed', async () => {
     assert.deepEqual((await c.svc('autostart.disable')).body, { ok: null });
     assert.equal(existsSync(entry), false);
     assert.deepEqual((await c.svc('autostart.isEnabled')).body, { ok: false });
-  });
+  }, { env: { VELMORA_SIM: '' } });
 });
 
-test('a launch by another user cannot reach the running instance', { skip: process.getuid() !== 0 && 'needs root to switch users' }, async () => {
-  await withCompanion({ args: ['--hidden'] }, async (c, dirs) => {
+const root = prerequisite(process.getuid() === 0, 'needs root to switch users');
+
+test('a launch by another user cannot reach the running instance', root.options, async () => {
+  root.check();
+  await withCompanion(async ({ c, dirs }) => {
     const other = spawn('setpriv', ['--reuid=65534', '--regid=65534', '--clear-groups', BIN], {
       env: companionEnv(dirs), stdio: ['ignore', 'ignore', 'pipe'],
     });
@@ -199,5 +191,5 @@ test('a launch by another user cannot reach the running instance', { skip: proce
     const code = await new Promise((resolve) => other.on('exit', resolve));
     assert.notEqual(code, 0, stderr);
     assert.equal((await c.window()).visible, false);
-  });
+  }, { args: ['--hidden'] });
 });

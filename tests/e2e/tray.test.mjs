@@ -4,8 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import WebSocket from 'ws';
-import { BIN, makeHome, startCompanion, freePort, eventually } from './lib/companion.mjs';
+import { BIN, eventually, withCompanion } from './lib/companion.mjs';
 
 // Every simulated port but autostart: the real XDG entry is what the tray toggles.
 const SIM = 'input,volume,capture,media,sound,clipboard,processes,power';
@@ -15,19 +14,8 @@ const LAYOUT = {
   boards: [{ id: 'b1', name: 'Work', pages: [page] }, { id: 'b2', name: '   ', pages: [page] }],
 };
 
-async function withTray(fn, { args = ['--hidden'], layoutText = JSON.stringify(LAYOUT) } = {}) {
-  const wsPort = await freePort();
-  const files = { 'server.json': JSON.stringify({ wsPort, webEnabled: false, webPort: 8090 }) };
-  files['layout.json'] = layoutText;
-  const dirs = makeHome({ files });
-  const c = await startCompanion(dirs, { args, env: { VELMORA_SIM: SIM } });
-  try {
-    await eventually(async () => (await c.ipc('get_server_info')).body.ok?.wsReady);
-    await fn(c, { wsPort, dirs });
-  } finally {
-    await c.stop();
-    dirs.cleanup();
-  }
+function withTray(fn, { args = ['--hidden'], layoutText = JSON.stringify(LAYOUT), setup } = {}) {
+  return withCompanion(fn, { args, env: { VELMORA_SIM: SIM }, files: { 'layout.json': layoutText }, setup });
 }
 
 const tray = async (c) => (await c.get('/__vl/test/tray')).body.ok;
@@ -35,15 +23,8 @@ const click = (c, id) => c.post('/__vl/test/tray/click', { id });
 const item = (t, id) => t.items.find((i) => i.id === id);
 const child = (t, menu, id) => item(t, menu).children.find((i) => i.id === id);
 
-async function connectPad(wsPort) {
-  const ws = new WebSocket(`ws://127.0.0.1:${wsPort}/`, { perMessageDeflate: false });
-  const closed = new Promise((resolve) => ws.on('close', resolve));
-  await new Promise((resolve, reject) => { ws.once('open', resolve); ws.once('error', reject); });
-  return { ws, closed, port: ws._socket.localPort };
-}
-
 test('the menu model: thirteen entries, Vietnamese until the dashboard sends its language', async () => {
-  await withTray(async (c, { wsPort }) => {
+  await withTray(async ({ c, connect, wsPort }) => {
     const t = await tray(c);
     assert.equal(t.id, 'main-tray');
     assert.equal(t.tooltip, 'Velmora Companion');
@@ -74,34 +55,34 @@ test('the menu model: thirteen entries, Vietnamese until the dashboard sends its
 });
 
 test('an unreadable layout gives an empty, disabled Board submenu', async () => {
-  await withTray(async (c) => {
+  await withTray(async ({ c }) => {
     const boards = item(await tray(c), 'boards');
     assert.deepEqual([boards.enabled, boards.children], [false, []]);
   }, { layoutText: '{"boards": [' });
 });
 
 test('pads are listed as they come and go; clicking one disconnects it', async () => {
-  await withTray(async (c, { wsPort }) => {
+  await withTray(async ({ c, connect, wsPort }) => {
     await c.ipc('set_app_locale', { locale: 'en' });
-    const first = await connectPad(wsPort);
+    const first = await connect();
     const conn = `127.0.0.1:${first.port}`;
     let t = await eventually(async () => { const s = await tray(c); return item(s, 'status').text === 'Running · 1 device' && s; });
     assert.deepEqual(item(t, 'devices').children.map((i) => [i.id, i.text, i.enabled]),
       [[`dev:${conn}`, 'Disconnect 127.0.0.1', true]]);
-    const second = await connectPad(wsPort);
+    const second = await connect();
     await eventually(async () => item(await tray(c), 'status').text === 'Running · 2 devices');
 
     assert.deepEqual((await click(c, `dev:${conn}`)).body, { ok: null });
     await first.closed;
     t = await eventually(async () => { const s = await tray(c); return item(s, 'status').text === 'Running · 1 device' && s; });
     assert.equal(item(t, 'devices').children[0].id, `dev:127.0.0.1:${second.port}`);
-    second.ws.close();
+    await second.close();
     await eventually(async () => child(await tray(c), 'devices', 'dev-none'));
   });
 });
 
 test('show, QR and settings bring the window forward; the last two tell the dashboard', async () => {
-  await withTray(async (c) => {
+  await withTray(async ({ c }) => {
     assert.equal((await c.window()).visible, false);
     const events = await c.listen();
     assert.deepEqual((await click(c, 'show')).body, { ok: null });
@@ -116,7 +97,7 @@ test('show, QR and settings bring the window forward; the last two tell the dash
 });
 
 test('a board item switches the active board; an unknown one is logged and changes nothing', async () => {
-  await withTray(async (c, { dirs }) => {
+  await withTray(async ({ c, dirs }) => {
     await click(c, 'board:b1');
     const t = await eventually(async () => { const s = await tray(c); return child(s, 'boards', 'board:b1').checked && s; });
     assert.equal(child(t, 'boards', 'board:b2').checked, false);
@@ -134,7 +115,7 @@ test('a board item switches the active board; an unknown one is logged and chang
 });
 
 test('the autostart item toggles the entry and keeps it quoted with --hidden', async () => {
-  await withTray(async (c, { dirs }) => {
+  await withTray(async ({ c, dirs }) => {
     const entry = join(dirs.config, 'autostart', 'Velmora.desktop');
     await click(c, 'autostart');
     assert.equal(item(await tray(c), 'autostart').checked, true);
@@ -146,7 +127,7 @@ test('the autostart item toggles the entry and keeps it quoted with --hidden', a
 });
 
 test('run in background off removes the tray and on brings one back; quit ends with 0', async () => {
-  await withTray(async (c) => {
+  await withTray(async ({ c }) => {
     assert.deepEqual((await c.ipc('set_run_in_background', { enabled: false })).body, { ok: null });
     assert.equal(await tray(c), null);
     assert.deepEqual((await click(c, 'quit')).body, { err: 'there is no tray' });
@@ -160,17 +141,14 @@ test('run in background off removes the tray and on brings one back; quit ends w
 });
 
 test('the autostart entry is repaired at start', async () => {
-  const wsPort = await freePort();
-  const dirs = makeHome({ files: { 'server.json': JSON.stringify({ wsPort, webEnabled: false, webPort: 8090 }) } });
-  const entry = join(dirs.config, 'autostart', 'Velmora.desktop');
-  mkdirSync(join(dirs.config, 'autostart'), { recursive: true });
-  writeFileSync(entry, '[Desktop Entry]\nType=Application\nName=Velmora\nExec=/old/place/velmora --hidden\n');
-  const c = await startCompanion(dirs, { env: { VELMORA_SIM: SIM } });
-  try {
+  const setup = (dirs) => {
+    mkdirSync(join(dirs.config, 'autostart'), { recursive: true });
+    writeFileSync(join(dirs.config, 'autostart', 'Velmora.desktop'),
+      '[Desktop Entry]\nType=Application\nName=Velmora\nExec=/old/place/velmora --hidden\n');
+  };
+  await withTray(async ({ c, dirs }) => {
+    const entry = join(dirs.config, 'autostart', 'Velmora.desktop');
     await eventually(() => readFileSync(entry, 'utf8').includes(`\nExec="${BIN}" --hidden\n`));
     assert.equal(item(await tray(c), 'autostart').checked, true);
-  } finally {
-    await c.stop();
-    dirs.cleanup();
-  }
+  }, { args: [], setup });
 });

@@ -10,10 +10,11 @@ import { after, afterEach, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { makeHome, startCompanion, freePort, eventually } from '../e2e/lib/companion.mjs'
+import { companionSession, eventually } from '../e2e/lib/companion.mjs'
 import { Pad } from '../e2e/lib/pad.mjs'
 import { launchBrowser, openPage, signIn, cspConsoleLines, screenshotPath, VIEWPORT } from './lib/browser.mjs'
 
+let session
 let companion
 let dirs
 let wsPort
@@ -21,17 +22,14 @@ let chromium
 let browser
 
 before(async () => {
-  wsPort = await freePort()
-  dirs = makeHome({ files: { 'server.json': JSON.stringify({ wsPort, webEnabled: false, webPort: 8090 }) } })
-  companion = await startCompanion(dirs)
+  session = await companionSession()
+  ;({ c: companion, dirs, wsPort } = session)
   chromium = await launchBrowser()
-  await eventually(async () => (await companion.ipc('get_server_info')).body.ok?.wsReady)
 })
 
 after(async () => {
   await chromium?.close()
-  await companion?.stop()
-  dirs?.cleanup()
+  await session?.stop()
 })
 
 // Every test's page must load without a blocked script or style and without

@@ -19,13 +19,13 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import { createRequire } from 'node:module'
 import { tmpdir } from 'node:os'
 import { dirname, join } from 'node:path'
-import { setTimeout as sleep } from 'node:timers/promises'
 import { fileURLToPath } from 'node:url'
-import { CHROMIUM_FLAGS } from './lib/browser.mjs'
+import { eventually as poll } from '../e2e/lib/companion.mjs'
+import { Pad } from '../e2e/lib/pad.mjs'
+import { CHROMIUM_FLAGS, recordBridgeCalls } from './lib/browser.mjs'
 
 const here = dirname(fileURLToPath(import.meta.url))
 const { chromium } = createRequire(join(here, '../../ui/package.json'))('playwright-core')
-const WebSocket = createRequire(join(here, '../e2e/package.json'))('ws')
 
 function required(name) {
   const value = process.env[name]
@@ -39,16 +39,7 @@ const layoutFile = required('VELMORA_LAYOUT_FILE')
 const padUrl = required('VELMORA_PAD_URL')
 const browserPath = process.env.VELMORA_CHROMIUM || '/usr/bin/chromium'
 
-async function eventually(fn, what, timeoutMs = 10000) {
-  const deadline = Date.now() + timeoutMs
-  let last
-  while (Date.now() < deadline) {
-    last = await fn()
-    if (last) return last
-    await sleep(50)
-  }
-  throw new Error(`${what}: not in time (last: ${JSON.stringify(last)})`)
-}
+const eventually = (fn, what) => poll(fn, { what, timeoutMs: 10000 })
 
 // The answers for the companion's next native dialogs (yes/no questions).
 async function answerDialogs(...answers) {
@@ -64,17 +55,9 @@ function storedLayoutFile() {
   return JSON.parse(readFileSync(layoutFile, 'utf8'))
 }
 
-// A pad that keeps every message it is sent.
-async function connectPad() {
-  const ws = new WebSocket(padUrl)
-  const messages = []
-  ws.on('message', (data) => messages.push(JSON.parse(data.toString())))
-  await new Promise((resolve, reject) => {
-    ws.once('open', resolve)
-    ws.once('error', reject)
-  })
-  await eventually(() => messages.some((m) => m.type === 'sync_layout'), 'greeting of the pad')
-  return { messages, close: () => ws.close() }
+// A greeted pad that keeps every message it is sent.
+function connectPad() {
+  return Pad.connect(Number(new URL(padUrl).port), { greeting: true })
 }
 
 let context
@@ -89,6 +72,7 @@ async function openDashboard() {
     args: CHROMIUM_FLAGS,
     viewport: { width: 1280, height: 800 },
   })
+  await context.addInitScript(recordBridgeCalls)
   page = context.pages()[0] ?? (await context.newPage())
   page.on('pageerror', (e) => console.log(`[page error] ${e.message}`))
   await page.goto(`${origin}/__vl/login?token=${encodeURIComponent(token)}`, { waitUntil: 'load' })
@@ -207,7 +191,8 @@ describe('grid editor', () => {
     await answerDialogs(false)
     await second.hover()
     await second.locator('[data-action="remove"]').click()
-    await sleep(300)
+    // Once the question is answered the page has acted on the answer.
+    await page.waitForFunction(() => window.__vlRecord.answered.includes('dialog.ask'))
     assert.equal(await page.locator('[data-board-id]').count(), 2, 'a "no" keeps the board')
     await answerDialogs(true)
     await second.hover()

@@ -7,6 +7,10 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import WebSocket from 'ws';
+import { Pad } from './pad.mjs';
+import { eventually } from './wait.mjs';
+
+export { eventually, prerequisite } from './wait.mjs';
 
 export const BIN = process.env.VELMORA_BIN;
 export const IDENTIFIER = 'com.orvane.velmora.app';
@@ -130,18 +134,6 @@ export class Companion {
   }
 }
 
-// Polls `fn` until it returns a truthy value.
-export async function eventually(fn, { timeoutMs = 5000, intervalMs = 25 } = {}) {
-  const deadline = Date.now() + timeoutMs;
-  let last;
-  while (Date.now() < deadline) {
-    last = await fn();
-    if (last) return last;
-    await sleep(intervalMs);
-  }
-  throw new Error(`condition not met in time (last: ${JSON.stringify(last)})`);
-}
-
 // A TCP port that is free right now on all interfaces.
 export async function freePort() {
   const { createServer } = await import('node:net');
@@ -150,4 +142,67 @@ export async function freePort() {
     s.once('error', reject);
     s.listen(0, '0.0.0.0', () => { const { port } = s.address(); s.close(() => resolve(port)); });
   });
+}
+
+export const serverJson = (wsPort) => JSON.stringify({ wsPort, webEnabled: false, webPort: 8090 });
+
+// A companion in fresh folders whose server.json names a free WebSocket port
+// (or `wsPort`), started once that port has been taken up (or its bind has
+// failed). `setup(dirs)` prepares the folders first and may return `env` for
+// the program and more members for the session. The session holds the
+// companion `c`, `dirs`, `wsPort`, `connect(options)` for a Pad on that port,
+// with `listen` the dashboard's `events` in arrival order, and `stop()`.
+export async function companionSession({ files = {}, args = [], env = {}, listen = false, wsPort, setup } = {}) {
+  wsPort ??= await freePort();
+  const dirs = makeHome({ files: { 'server.json': serverJson(wsPort), ...files } });
+  const { env: setupEnv = {}, ...extra } = (await setup?.(dirs)) ?? {};
+  let c;
+  let dash;
+  const stop = async () => {
+    dash?.close();
+    await c?.stop();
+    dirs.cleanup();
+  };
+  try {
+    c = await startCompanion(dirs, { args, env: { ...setupEnv, ...env } });
+    await eventually(async () => {
+      const info = (await c.ipc('get_server_info')).body.ok;
+      return info?.wsReady || info?.wsBindError;
+    }, { what: 'WebSocket server started' });
+    dash = listen ? await c.listen() : null;
+  } catch (e) {
+    await stop();
+    throw e;
+  }
+  const connect = (options) => Pad.connect(wsPort, options);
+  const events = dash?.events;
+  // Returns once every event emitted and every log line written before the
+  // call has arrived: both come in order, and a pad that comes and goes adds
+  // its own after them (a list and a count each time, and a closing line).
+  const settleEvents = async () => {
+    const from = events.length;
+    const pad = await connect();
+    const listed = (e) => e.event === 'clients-changed' && e.payload.some((v) => v.conn === pad.conn);
+    const joined = await eventually(() => {
+      const i = events.findIndex((e, j) => j >= from && listed(e));
+      return i >= 0 && i + 1;
+    }, { what: 'the marker pad listed' });
+    await pad.close();
+    await eventually(() => {
+      const i = events.findIndex((e, j) => j >= joined && e.event === 'clients-changed' && !listed(e));
+      return i >= 0 && events.slice(i + 1).some((e) => e.event === 'client-count-changed');
+    }, { what: 'the marker pad gone' });
+    await eventually(() => c.stderr.includes(`[ws] client closed: ${pad.conn}\n`), { what: 'the marker pad logged' });
+  };
+  return { ...extra, c, dirs, wsPort, events, connect, settleEvents, stop };
+}
+
+// Runs `fn` with a companion session and stops the companion afterwards.
+export async function withCompanion(fn, options) {
+  const session = await companionSession(options);
+  try {
+    await fn(session);
+  } finally {
+    await session.stop();
+  }
 }

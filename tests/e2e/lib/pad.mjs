@@ -1,30 +1,17 @@
 // A pad as the companion meets it: a WebSocket client on the companion's
 // WebSocket port, plus raw TCP clients for what a WebSocket library will not
-// send. Also starts a companion with a WebSocket port of its own.
+// send.
 import { connect as tcpConnect } from 'node:net';
 import WebSocket from 'ws';
-import { makeHome, startCompanion, freePort, eventually } from './companion.mjs';
+import { eventually } from './wait.mjs';
 
-// Starts a companion whose server.json names a free WebSocket port; `fn`
-// gets (companion, wsPort, dirs); everything is stopped afterwards.
-export async function withLinkCompanion(fn, { files = {}, env = {} } = {}) {
-  const wsPort = await freePort();
-  const serverJson = JSON.stringify({ wsPort, webEnabled: false, webPort: 8090 });
-  const dirs = makeHome({ files: { 'server.json': serverJson, ...files } });
-  const c = await startCompanion(dirs, { env });
-  try {
-    await eventually(async () => (await c.ipc('get_server_info')).body.ok?.wsReady);
-    await fn(c, wsPort, dirs);
-  } finally {
-    await c.stop();
-    dirs.cleanup();
-  }
-}
+const isPong = (m) => m.type === 'pong';
 
 export class Pad {
-  // Resolves once the handshake is done; `messages` collects every text
-  // frame, parsed, in arrival order, and `raw` the texts as they came.
-  static async connect(port, { path = '/', headers = {}, host = '127.0.0.1' } = {}) {
+  // Resolves once the handshake is done, and with `greeting` once the layout
+  // has come too. `messages` collects every text frame, parsed, in arrival
+  // order, and `raw` the texts as they came.
+  static async connect(port, { path = '/', headers = {}, host = '127.0.0.1', greeting = false } = {}) {
     const ws = new WebSocket(`ws://${host}:${port}${path}`, { headers, perMessageDeflate: false });
     const pad = new Pad(ws);
     await new Promise((resolve, reject) => {
@@ -32,6 +19,9 @@ export class Pad {
       ws.once('error', reject);
       ws.once('unexpected-response', (_req, res) => reject(Object.assign(new Error(`HTTP ${res.statusCode}`), { status: res.statusCode })));
     });
+    pad.port = ws._socket.localPort;
+    pad.conn = `127.0.0.1:${pad.port}`;
+    if (greeting) await pad.next((m) => m.type === 'sync_layout');
     return pad;
   }
 
@@ -39,7 +29,9 @@ export class Pad {
     this.ws = ws;
     this.raw = [];
     this.messages = [];
+    this.seen = 0; // how far next() has looked
     this.closed = new Promise((resolve) => ws.on('close', (code) => resolve({ code })));
+    ws.on('error', () => {});
     ws.on('message', (data, isBinary) => {
       if (isBinary) return;
       const text = data.toString();
@@ -56,7 +48,32 @@ export class Pad {
     return this.messages.slice(0, n);
   }
 
+  // The first message after the last one taken that matches; later calls look further on.
+  async next(pred, opts) {
+    const index = await eventually(() => {
+      const i = this.messages.findIndex((m, j) => j >= this.seen && pred(m));
+      return i >= 0 ? i + 1 : 0;
+    }, opts);
+    this.seen = index;
+    return this.messages[index - 1];
+  }
+
+  since(from) { return this.messages.slice(from); }
+
   send(text, opts) { this.ws.send(text, opts); }
+  // An envelope; without a payload the key is left out.
+  sendMessage(type, payload) { this.send(JSON.stringify(payload === undefined ? { type } : { type, payload })); }
+
+  // The companion answers a ping inline and in order, so once its pong is
+  // here every message sent before it has been handled, and whatever that
+  // handling sent straight back has arrived.
+  async roundTrip() {
+    const from = this.messages.length;
+    this.sendMessage('ping');
+    this.seen = Math.max(this.seen, from);
+    await this.next(isPong);
+  }
+
   close() { this.ws.close(); return this.closed; }
   terminate() { this.ws.terminate(); return this.closed; }
 }

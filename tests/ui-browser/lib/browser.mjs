@@ -26,12 +26,14 @@ export const CHROMIUM_FLAGS = [
 
 // Runs in the page before its own scripts. The companion's inline bridge
 // assigns window.__VELMORA__ once; the setter wraps that object so every
-// invoke and listen is noted in call order.
-function recordBridgeCalls() {
+// invoke and listen is noted in call order, and the name of every invoke
+// once it has been answered (before the caller's own code goes on).
+export function recordBridgeCalls() {
   const calls = []
+  const answered = []
   const violations = []
   let bridge
-  Object.defineProperty(window, '__vlRecord', { value: { calls, violations } })
+  Object.defineProperty(window, '__vlRecord', { value: { calls, answered, violations } })
   document.addEventListener('securitypolicyviolation', (e) => {
     violations.push(`${e.violatedDirective} ${e.blockedURI}`)
   })
@@ -42,7 +44,10 @@ function recordBridgeCalls() {
       bridge = Object.freeze({
         invoke(command, args) {
           calls.push({ kind: 'invoke', name: String(command), args: args ?? null })
-          return real.invoke(command, args)
+          const reply = real.invoke(command, args)
+          const note = () => answered.push(String(command))
+          reply.then(note, note)
+          return reply
         },
         listen(event, handler) {
           calls.push({ kind: 'listen', name: String(event) })
