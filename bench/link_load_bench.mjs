@@ -5,8 +5,8 @@
 // same run.
 import { readFileSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
-import { setTimeout as sleep } from 'node:timers/promises';
-import { Pad, withLinkCompanion } from '../tests/e2e/lib/pad.mjs';
+import { eventually, withCompanion } from '../tests/e2e/lib/companion.mjs';
+import { Pad } from '../tests/e2e/lib/pad.mjs';
 
 const PADS = Number(process.env.VELMORA_BENCH_PADS ?? 200);
 const GREETINGS = 100;
@@ -80,7 +80,7 @@ async function throughput(c, pads) {
   return (BURST * pads.length) / ((end - start) / 1000);
 }
 
-await withLinkCompanion(async (c, wsPort) => {
+await withCompanion(async ({ c, wsPort }) => {
   const pid = c.child.pid;
   console.log(`layout size: ${JSON.stringify(sampleLayout('x')).length} bytes; pads: ${PADS}`);
 
@@ -93,13 +93,14 @@ await withLinkCompanion(async (c, wsPort) => {
   const single = await deliveryLatency(c, one, 'one');
   const singleRate = await throughput(c, one);
   await one[0].close();
-  await sleep(300);
+  const connected = async () => (await c.ipc('get_active_connection_count')).body.ok;
+  await eventually(async () => (await connected()) === 0);
 
   const before = rssKiB(pid);
   const pads = [];
   for (let i = 0; i < PADS; i++) pads.push(await Pad.connect(wsPort));
   await Promise.all(pads.map((p) => p.received(2)));
-  await sleep(500);
+  await eventually(async () => (await connected()) === PADS);
   const after = rssKiB(pid);
   console.log(`memory: ${((after - before) / PADS).toFixed(1)} KiB per idle pad (RSS ${before} -> ${after} KiB)`);
 
