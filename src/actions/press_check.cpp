@@ -86,8 +86,16 @@ void collect_page_buttons(const Json& pages, std::string_view id, std::vector<co
     }
 }
 
-// Every stored button with this id: on the boards' pages, and in a layout
-// without boards on its own pages and buttons.
+std::vector<ActionRequest> actions_to_run(const ButtonConfig& button) {
+    if (is_display_only(button)) return {};
+    if (!button.has_steps()) return {ActionRequest::of(button)};
+    std::vector<ActionRequest> requests;
+    for (const auto& step : *button.steps) requests.push_back(ActionRequest::of(step));
+    return requests;
+}
+
+}  // namespace
+
 std::vector<const Json*> stored_buttons(const Json& layout, std::string_view id) {
     std::vector<const Json*> found;
     if (!layout.is_object()) return found;
@@ -100,16 +108,6 @@ std::vector<const Json*> stored_buttons(const Json& layout, std::string_view id)
     if (auto buttons = layout.find("buttons"); buttons != layout.end()) collect_buttons(*buttons, id, found);
     return found;
 }
-
-std::vector<ActionRequest> actions_to_run(const ButtonConfig& button) {
-    if (is_display_only(button)) return {};
-    if (!button.has_steps()) return {ActionRequest::of(button)};
-    std::vector<ActionRequest> requests;
-    for (const auto& step : *button.steps) requests.push_back(ActionRequest::of(step));
-    return requests;
-}
-
-}  // namespace
 
 bool matches_stored_text(std::string_view stored, std::string_view text) {
     if (stored == text) return true;

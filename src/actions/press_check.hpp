@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "actions/button_config.hpp"
 #include "util/json.hpp"
@@ -20,6 +21,10 @@ inline constexpr std::string_view kPressRefused = "This button does not match th
 
 // The reason for refusing the press, or nothing when it may run. Pure.
 std::optional<std::string> check_pad_press(const Json& layout, const ButtonConfig& button);
+
+// Every stored button with this id: on the boards' pages, and in a layout
+// without boards on its own pages and buttons. Pure.
+std::vector<const Json*> stored_buttons(const Json& layout, std::string_view id);
 
 // Whether `text` is `stored` with each "{value}" replaced by a decimal number
 // ("-5", "42", "33.3"). Pure.

@@ -37,7 +37,9 @@ constexpr auto kCommands = std::to_array<IpcCommand>({
     {"probe_input_permission", cmd_probe_input_permission, nullptr},
     {"get_input_permission_diagnostics", cmd_get_input_permission_diagnostics, nullptr},
     {"request_input_permission", cmd_request_input_permission, nullptr},
+    {"list_installed_apps", cmd_list_installed_apps, nullptr},
     {"list_apple_shortcuts", nullptr, cmd_list_apple_shortcuts},
+    {"resolve_shortcut", cmd_resolve_shortcut, nullptr},
     {"open_external_link", cmd_open_external_link, nullptr},
     {"set_app_locale", cmd_set_app_locale, nullptr},
 });

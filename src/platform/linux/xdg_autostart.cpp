@@ -9,75 +9,11 @@
 namespace vl {
 namespace {
 
-// The value of `key` in the [Desktop Entry] group, unescaped; nothing when absent.
 std::optional<std::string> entry_value(std::string_view text, std::string_view key) {
-    bool in_main_group = false;
-    while (!text.empty()) {
-        auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.starts_with('[')) {
-            in_main_group = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!in_main_group || !line.starts_with(key)) continue;
-        std::string_view rest = line.substr(key.size());
-        while (rest.starts_with(' ')) rest.remove_prefix(1);
-        if (!rest.starts_with('=')) continue;
-        rest.remove_prefix(1);
-        while (rest.starts_with(' ')) rest.remove_prefix(1);
-        return desktop_value_unescape(rest);
-    }
-    return std::nullopt;
+    return DesktopEntry::parse(text).text(key);
 }
 
 }  // namespace
-
-std::string desktop_exec_quote(std::string_view argument) {
-    std::string out = "\"";
-    for (char c : argument) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
-        if (c == '%') out += '%';
-        out += c;
-    }
-    out += '"';
-    return out;
-}
-
-std::string desktop_value_escape(std::string_view value) {
-    std::string out;
-    for (char c : value) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string desktop_value_unescape(std::string_view value) {
-    std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        char c = value[i];
-        if (c != '\\' || i + 1 == value.size()) {
-            out += c;
-            continue;
-        }
-        switch (char next = value[++i]) {
-            case 's': out += ' '; break;
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case '\\': out += '\\'; break;
-            default: out += '\\'; out += next;
-        }
-    }
-    return out;
-}
 
 std::string desktop_entry_text(std::string_view name, std::string_view exec_command) {
     std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=";

@@ -12,16 +12,9 @@
 #include <vector>
 
 #include "platform/autostart.hpp"
+#include "platform/linux/desktop_entry.hpp"
 
 namespace vl {
-
-// One argument of an Exec line, always in double quotes, with the characters
-// that the quoting rules reserve ('"', '`', '$', '\') escaped and '%' doubled.
-std::string desktop_exec_quote(std::string_view argument);
-
-// Escapes a value of string type ('\' and control characters) for a key=value line.
-std::string desktop_value_escape(std::string_view value);
-std::string desktop_value_unescape(std::string_view value);
 
 // The whole entry file for a name and a (not yet escaped) Exec command.
 std::string desktop_entry_text(std::string_view name, std::string_view exec_command);
