@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the dashboard in headless Chromium against the built program (node's
 # own test runner): the dashboard's start-up, language, pads and first screen,
-# then the grid editor against a companion started for it.
+# the pairing code and the settings (a LAN address of their own: root in a
+# private network namespace), then the grid editor against a companion
+# started for it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -15,6 +17,8 @@ cd "$root/tests/ui-browser"
 export VELMORA_BIN="$bin"
 status=0
 node --test --test-concurrency=1 dashboard.test.mjs || status=1
+# A network namespace of their own, whose LAN address they make (root needed).
+unshare -n bash -c 'ip link set lo up && node --test --test-concurrency=1 settings.test.mjs' || status=1
 if [[ -f editor.test.mjs ]]; then
   node with-companion.mjs editor.test.mjs || status=1
 fi

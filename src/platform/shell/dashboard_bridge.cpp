@@ -14,7 +14,8 @@ namespace {
 // with the "err" text. listen(event, handler): one shared WebSocket to
 // /__vl/events for all listeners, opened on first use and opened again after
 // it drops (a restart of the program), dispatching {"event", "payload"} by
-// name; resolves with the unlisten function once the socket is open (or has
+// name; when it opens again after a drop the page is loaded anew, as a
+// restarted program shows its dashboard from the start; resolves with the unlisten function once the socket is open (or has
 // failed to open, the handler staying registered for the next attempt).
 constexpr std::string_view kBridgeScript = R"JS((() => {
   "use strict";
@@ -23,6 +24,7 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
   const handlers = new Map();
   let socket = null;
   let waiting = [];
+  let wasOpen = false;
 
   function replyError(reply, status) {
     if (reply !== null && typeof reply === "object" && typeof reply.err === "string") return reply.err;
@@ -83,7 +85,14 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
     const scheme = location.protocol === "https:" ? "wss://" : "ws://";
     const ws = new WebSocket(scheme + location.host + EVENTS_PATH);
     socket = ws;
-    ws.onopen = settleWaiting;
+    ws.onopen = () => {
+      if (wasOpen) {
+        location.reload();
+        return;
+      }
+      wasOpen = true;
+      settleWaiting();
+    };
     ws.onmessage = (message) => dispatch(message.data);
     ws.onclose = () => {
       socket = null;

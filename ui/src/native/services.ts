@@ -42,3 +42,36 @@ export const dialogService = {
   ask: (message: string, options: { title?: string; kind?: 'info' | 'warning' | 'error' } = {}) =>
     invoke<boolean>('dialog.ask', { message, ...options }),
 }
+
+export const processService = {
+  // Starts the program again in place; the answer comes before it goes.
+  relaunch: () => invoke<null>('process.relaunch'),
+}
+
+// An update that the updater service offers; `rid` is its handle.
+export interface UpdateMetadata {
+  rid: number
+  currentVersion: string
+  version: string
+  date?: string | null
+  body?: string | null
+}
+
+export type DownloadEvent =
+  | { event: 'Started'; data: { contentLength?: number | null } }
+  | { event: 'Progress'; data: { chunkLength: number } }
+  | { event: 'Finished' }
+
+// The framework channel on which an update's download reports its progress.
+export const UPDATE_PROGRESS_EVENT = 'vl://updater-progress'
+
+export const updaterService = {
+  // The offered update, or null when this version is the newest.
+  check: () => invoke<UpdateMetadata | null>('updater.check'),
+  // Resolves once the update is installed; progress arrives on UPDATE_PROGRESS_EVENT.
+  downloadAndInstall: (rid: number) => invoke<null>('updater.downloadAndInstall', { rid }),
+  // The plain version manifest of the maker's web site, fetched natively.
+  latestVersion: () => invoke<{ version?: unknown }>('updater.latestVersion'),
+  // Opens the built-in download page in the user's browser.
+  openDownloadPage: () => invoke<null>('updater.openDownloadPage'),
+}

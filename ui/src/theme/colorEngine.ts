@@ -1,6 +1,6 @@
 import { reactive, readonly } from 'vue'
-import { readJson, readText, writeText, STORAGE_KEYS } from '../util/storage'
-import { hslToRgb, mixTowards, parseHex, rgba, rgbToHsl, toHex } from './color'
+import { readJson, readText, writeJson, writeText, STORAGE_KEYS } from '../util/storage'
+import { hslToRgb, mixTowards, parseHex, rgba, rgbToHsl, toHex, type Hsl } from './color'
 import { isHexColor } from '../layout/types'
 
 // The dashboard's colour mode, its per-mode colours and the brand colour
@@ -142,4 +142,49 @@ export function initColorState(): void {
 export function applyStartMode(): void {
   if (storedMode()) return
   setMode(modeForTheme(readText(STORAGE_KEYS.theme)))
+}
+
+// Shown when a mode has no colour of its own.
+export const DEFAULT_MODE_COLORS: Record<Mode, Record<ModeColorName, string>> = {
+  light: { bg: '#f4f4f9', tint: '#6d5ef7' },
+  dark: { bg: '#121320', tint: '#8474ff' },
+}
+
+export function modeColorRange(mode: Mode, name: ModeColorName): Range {
+  return RANGES[mode][name]
+}
+
+export function effectiveModeColor(mode: Mode, name: ModeColorName): string {
+  return state.colors[mode][name] ?? DEFAULT_MODE_COLORS[mode][name]
+}
+
+function storeColors(): void {
+  writeJson(STORAGE_KEYS.appColors, state.colors)
+}
+
+// Stores one mode's colour, clamped into its range; a text that is not a
+// colour removes it.
+export function setModeColor(mode: Mode, name: ModeColorName, value: string): void {
+  const clamped = clampModeColor(mode, name, value)
+  const next = { ...state.colors[mode] }
+  if (clamped) next[name] = clamped
+  else delete next[name]
+  state.colors = { ...state.colors, [mode]: next }
+  storeColors()
+  applyColors()
+}
+
+export function resetModeColors(mode: Mode): void {
+  state.colors = { ...state.colors, [mode]: {} }
+  storeColors()
+  applyColors()
+}
+
+export function modeColorFromHsl(h: number, s: number, l: number): string {
+  return toHex(hslToRgb({ h, s, l }))
+}
+
+export function hslOfColor(hex: string): Hsl | null {
+  const rgb = parseHex(hex)
+  return rgb ? rgbToHsl(rgb) : null
 }

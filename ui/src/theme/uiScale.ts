@@ -1,6 +1,7 @@
 import { hasBridge } from '../native/bridge'
 import { webviewService, windowService, type LogicalSize } from '../native/services'
-import { readText, STORAGE_KEYS } from '../util/storage'
+import { ref } from 'vue'
+import { readText, writeText, STORAGE_KEYS } from '../util/storage'
 
 // The dashboard's text size: the web view's zoom, with the window's minimum
 // size scaled alike so that nothing is cut off.
@@ -42,4 +43,13 @@ export async function applyUiScale(factor: number): Promise<void> {
   if (!hasBridge()) return
   await webviewService.setZoom(factor).catch((error) => console.error('Failed to apply UI scale:', error))
   await applyMinimumSize(factor).catch((error) => console.error('Failed to apply minimum window size:', error))
+}
+
+// The size in force, for the settings' buttons.
+export const currentUiScale = ref(storedUiScale())
+
+export async function chooseUiScale(factor: number): Promise<void> {
+  currentUiScale.value = factor
+  writeText(STORAGE_KEYS.uiScale, String(factor))
+  await applyUiScale(factor)
 }
