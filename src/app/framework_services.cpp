@@ -7,9 +7,12 @@
 
 #include <boost/asio/steady_timer.hpp>
 
+#include "actions/link_action.hpp"
 #include "platform/autostart.hpp"
+#include "platform/processes.hpp"
 #include "platform/runtime.hpp"
 #include "platform/shell/shell.hpp"
+#include "platform/updater/updater.hpp"
 
 namespace vl {
 namespace {
@@ -35,9 +38,52 @@ IpcHandler autostart_service(AutostartPort& autostart, Runtime& runtime) {
     };
 }
 
-IpcHandler updater_service() {
-    return [](std::string operation, Json, IpcDone done) {
-        done(IpcOutcome::err("updater." + operation + ": updates are not available in this build yet"));
+namespace {
+
+constexpr std::string_view kUpdateProgressEvent = "vl://updater-progress";
+
+std::expected<std::uint32_t, std::string> update_handle(const Json& args) {
+    auto it = args.is_object() ? args.find("rid") : args.end();
+    if (it == args.end() || !it->is_number_unsigned()) return std::unexpected("the updater needs the update's \"rid\"");
+    return it->get<std::uint32_t>();
+}
+
+IpcOutcome run_updater_operation(Updater& updater, Shell& shell, ProcessesPort& processes,
+                                 const std::string& operation, const Json& args) {
+    if (operation == "check") {
+        auto offer = updater.check();
+        if (!offer) return IpcOutcome::err(offer.error());
+        return IpcOutcome::ok(*offer ? offered_update_json(**offer) : Json(nullptr));
+    }
+    if (operation == "latestVersion") {
+        auto version = updater.latest_version();
+        if (!version) return IpcOutcome::err(version.error());
+        return IpcOutcome::ok(Json{{"version", *version}});
+    }
+    if (operation == "openDownloadPage") return outcome_of(open_link(processes, updater.download_page()));
+    auto rid = update_handle(args);
+    if (!rid) return IpcOutcome::err(rid.error());
+    auto progress = [&shell](Json event) { shell.emit(std::string(kUpdateProgressEvent), std::move(event)); };
+    bool fetch = operation == "download" || operation == "downloadAndInstall";
+    bool put = operation == "install" || operation == "downloadAndInstall";
+    if (!fetch && !put) return IpcOutcome::err("updater." + operation + " is not available");
+    if (fetch) {
+        if (auto ok = updater.download(*rid, progress); !ok) return IpcOutcome::err(ok.error());
+    }
+    if (put) {
+        if (auto ok = updater.install(*rid); !ok) return IpcOutcome::err(ok.error());
+    }
+    return IpcOutcome::ok(nullptr);
+}
+
+}  // namespace
+
+IpcHandler updater_service(Updater& updater, Shell& shell, Runtime& runtime, ProcessesPort& processes) {
+    return [&updater, &shell, &runtime, &processes](std::string operation, Json args, IpcDone done) {
+        asio::post(runtime.blocking_pool(), [&updater, &shell, &processes, operation = std::move(operation),
+                                             args = std::move(args), done = std::move(done)] {
+            done(run_updater_operation(updater, shell, processes, operation, args));
+        });
     };
 }
 

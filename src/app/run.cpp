@@ -26,6 +26,7 @@
 #include "platform/ports.hpp"
 #include "platform/runtime.hpp"
 #include "platform/shell/headless_shell.hpp"
+#include "platform/updater/updater.hpp"
 #include "platform/sim/sim_autostart.hpp"
 #include "util/clock.hpp"
 #include "util/log.hpp"
@@ -144,7 +145,6 @@ int run(int argc, char** argv) {
     ports.network = std::make_unique<LinuxNetworkInfo>();
     shell.register_service("autostart", ports.autostart ? autostart_service(*ports.autostart, runtime)
                                                         : unavailable_service("autostart", "no autostart folder"));
-    shell.register_service("updater", updater_service());
     shell.register_service("dialog", shell.dialog_service());
     shell.register_service("process", process_service(shell, runtime));
     shell.set_ipc_handler([&app_handle](std::string name, Json args, IpcDone done) {
@@ -157,6 +157,17 @@ int run(int argc, char** argv) {
     });
 
     AppContext context = build_context_on_big_stack();
+    // The updater knows its version, endpoint and key from the context.
+    std::unique_ptr<Updater> updater;
+    auto sources = updater_sources(context.updater.endpoints.empty() ? "" : context.updater.endpoints.front(),
+                                   context.updater.pubkey);
+    if (sources) {
+        updater = std::make_unique<Updater>(std::move(*sources), context.version, program);
+        shell.register_service("updater", updater_service(*updater, shell, runtime, *ports.processes));
+    } else {
+        log_line("error", "app", "updater: " + sources.error());
+        shell.register_service("updater", unavailable_service("updater", sources.error()));
+    }
     EventBus events;
     SystemClock clock;
     CoreState core;

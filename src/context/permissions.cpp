@@ -33,7 +33,7 @@ std::vector<ServiceGrants> granted_services() {
         {"tray",
          {"new", "getById", "removeById", "setIcon", "setMenu", "setTitle", "setTooltip", "setVisible",
           "setShowMenuOnLeftClick", "setTempDirPath"}},
-        {"updater", {"check", "download", "install", "downloadAndInstall"}},
+        {"updater", {"check", "download", "install", "downloadAndInstall", "latestVersion", "openDownloadPage"}},
         {"webview", {"getAll", "toggleDevtools", "setZoom", "position", "size"}},
         {"window",
          {"getAll",          "availableMonitors", "currentMonitor", "primaryMonitor", "monitorFromPoint",

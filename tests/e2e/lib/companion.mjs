@@ -55,10 +55,15 @@ export function companionEnv(dirs, extra = {}) {
 
 // Starts the program; resolves once its dashboard session file names a port
 // that answers.
-export async function startCompanion(dirs, { args = [], env = {} } = {}) {
+export async function startCompanion(dirs, options = {}) {
+  return startCompanionAt(BIN, dirs, options);
+}
+
+// The same for a copy of the program at `program`.
+export async function startCompanionAt(program, dirs, { args = [], env = {} } = {}) {
   const sessionFile = join(dirs.appRuntime, 'dashboard.json');
   rmSync(sessionFile, { force: true });
-  const child = spawn(BIN, args, { env: companionEnv(dirs, env), stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(program, args, { env: companionEnv(dirs, env), stdio: ['ignore', 'pipe', 'pipe'] });
   const c = new Companion(child, dirs);
   await c.waitForSession(sessionFile);
   return c;

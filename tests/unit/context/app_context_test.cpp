@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "context/app_context.hpp"
+#include "platform/updater/minisign.hpp"
 #include "util/base64.hpp"
 
 namespace vl {
@@ -43,6 +44,7 @@ TEST(AppContext, UpdaterSettings) {
     EXPECT_EQ(key->size(), 42u);  // "Ed", key id, Ed25519 key
     EXPECT_EQ((*key)[0], 'E');
     EXPECT_EQ((*key)[1], 'd');
+    EXPECT_TRUE(parse_minisign_key(ctx.updater.pubkey)) << "the updater reads the built-in key";
 }
 
 TEST(AppContext, SemanticVersionParsing) {
