@@ -17,6 +17,7 @@ cd "$root/tests/ui-browser"
 export VELMORA_BIN="$bin"
 status=0
 node --test --test-concurrency=1 dashboard.test.mjs || status=1
+node --test --test-concurrency=1 update.test.mjs || status=1
 # A network namespace of their own, whose LAN address they make (root needed).
 unshare -n bash -c 'ip link set lo up && node --test --test-concurrency=1 settings.test.mjs' || status=1
 if [[ -f editor.test.mjs ]]; then

@@ -5,15 +5,18 @@
 // remain.
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFileSync } from 'node:child_process'
-import { chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs'
+import { existsSync, readFileSync, readdirSync } from 'node:fs'
 import { join } from 'node:path'
-import { BIN, makeHome, serverJson, startCompanionAt, eventually, freePort } from './lib/companion.mjs'
-import { makeCertificates, makeSigningKey, startUpdateServer } from './lib/update_server.mjs'
+import { BIN, eventually, freePort } from './lib/companion.mjs'
+import {
+  DOWNLOAD_PAGE, NEW_MODULE, NEW_PROGRAM, makeSigningKey, makeUpdateArchive, publishUpdate,
+  startInstalledCompanion, startUpdateWorld,
+} from './lib/update_server.mjs'
 
 const SIM_BUT_PROCESSES = 'input,volume,capture,media,sound,clipboard,power,autostart,sysinfo'
 const CURRENT = '26.11.2622'
 
+let world
 let work
 let certs
 let server
@@ -21,87 +24,23 @@ let key
 let otherKey
 
 before(async () => {
-  work = makeHome()
-  certs = makeCertificates(join(work.root, 'tls'))
-  server = await startUpdateServer(certs)
-  key = makeSigningKey(work.root, 'release')
+  world = await startUpdateWorld()
+  ;({ work, certs, server, key } = world)
   otherKey = makeSigningKey(work.root, 'other')
 })
 
-after(async () => {
-  await server?.close()
-  work?.cleanup()
-})
+after(async () => world?.close())
 
-// The new version's files: an executable that notes how it was started and
-// then runs the real program, and a module beside it.
-const NEW_PROGRAM = '#!/bin/sh\nprintf "%s\\n" "$@" > "$VELMORA_TEST_MARKER"\nexec "$VELMORA_TEST_REAL_BIN" "$@"\n'
-const NEW_MODULE = 'module of the new version\n'
-
-function makeArchive(dir) {
-  const staging = join(dir, 'staging')
-  mkdirSync(staging, { recursive: true })
-  writeFileSync(join(staging, 'velmora-companion'), NEW_PROGRAM, { mode: 0o755 })
-  writeFileSync(join(staging, 'velmora-module.so'), NEW_MODULE)
-  const archive = join(dir, 'update.tar.gz')
-  execFileSync('tar', ['-C', staging, '-czf', archive, 'velmora-companion', 'velmora-module.so'])
-  return readFileSync(archive)
-}
-
-// Publishes a manifest for `version` whose archive is `served` (signed as
-// `signedArchive` by `archiveKey`), the manifest signed by `manifestKey`.
-function publish(name, { version = '26.11.2623', served, signedArchive = served, archiveKey = key, manifestKey = key }) {
-  const base = `/${name}`
-  const archiveSig = archiveKey.sign(signedArchive, `${name}-archive`)
-  const manifest = JSON.stringify({
-    version,
-    notes: 'Faster pairing',
-    pub_date: '2026-12-01T00:00:00Z',
-    platforms: { 'linux-x86_64': { url: `${server.origin}${base}/velmora.tar.gz`, signature: Buffer.from(archiveSig).toString('base64') } },
-  })
-  server.routes.set(`${base}/velmora.tar.gz`, served)
-  server.routes.set(`${base}/downloads/update.json`, manifest)
-  server.routes.set(`${base}/downloads/update.json.minisig`, manifestKey.sign(Buffer.from(manifest), `${name}-manifest`))
-  return `${server.origin}${base}/downloads/update.json`
-}
-
-// A program installed in a folder of its own, started from there.
 async function withInstalledCompanion(endpoint, fn) {
-  const dirs = makeHome({ files: { 'server.json': serverJson(await freePort()) } })
-  const install = join(dirs.root, 'install')
-  const real = join(dirs.root, 'real')
-  mkdirSync(install)
-  mkdirSync(real)
-  const program = join(install, 'velmora-companion')
-  copyFileSync(BIN, program)
-  chmodSync(program, 0o755)
-  copyFileSync(BIN, join(real, 'velmora-companion'))
-  chmodSync(join(real, 'velmora-companion'), 0o755)
-  writeFileSync(join(install, 'velmora-module.so'), 'module of this version\n')
-  const tools = join(dirs.root, 'tools')
-  mkdirSync(tools)
-  writeFileSync(join(tools, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$@" >> ${join(tools, 'xdg-open.log')}\n`, { mode: 0o755 })
-  server.routes.set('/latest.json', JSON.stringify({ version: 'v26.11.2623' }))
-  const marker = join(dirs.root, 'started-as')
-  const env = {
-    VELMORA_SIM: SIM_BUT_PROCESSES,
-    PATH: tools,
-    VELMORA_TEST_UPDATER_PUBKEY: key.pubkeyBase64,
-    VELMORA_TEST_UPDATER_ENDPOINT: endpoint,
-    VELMORA_TEST_UPDATER_LATEST: `${server.origin}/latest.json`,
-    VELMORA_TEST_UPDATER_PAGE: 'https://127.0.0.1:9/download',
-    VELMORA_TEST_UPDATER_CA: certs.ca,
-    VELMORA_TEST_MARKER: marker,
-    VELMORA_TEST_REAL_BIN: join(real, 'velmora-companion'),
-  }
-  const c = await startCompanionAt(program, dirs, { env, args: ['--hidden'] })
+  const session = await startInstalledCompanion({ bin: BIN, endpoint, server, certs, key, simulate: SIM_BUT_PROCESSES })
   try {
-    await fn({ c, dirs, install, program, marker, tools })
+    await fn(session)
   } finally {
-    await c.stop()
-    dirs.cleanup()
+    await session.stop()
   }
 }
+
+const publish = (name, options) => publishUpdate(server, name, { key, ...options })
 
 function installedFiles(install) {
   return Object.fromEntries(readdirSync(install).sort().map((name) => [name, readFileSync(join(install, name))]))
@@ -111,7 +50,7 @@ const svc = async (c, name, args) => (await c.svc(`updater.${name}`, args)).body
 
 describe('updates', () => {
   test('a newer signed version downloads with progress, installs and the program restarts as it', async () => {
-    const endpoint = publish('good', { served: makeArchive(join(work.root, 'good')) })
+    const endpoint = publish('good', { served: makeUpdateArchive(join(work.root, 'good')) })
     await withInstalledCompanion(endpoint, async ({ c, install, marker }) => {
       const events = await c.listen()
       const offer = await svc(c, 'check')
@@ -143,18 +82,18 @@ describe('updates', () => {
   })
 
   const refusals = [
-    { name: 'an archive signature that does not match', setup: () => publish('badsig', { served: makeArchive(join(work.root, 'badsig')), signedArchive: Buffer.from('something else') }), at: 'install', error: /^archive: the signature does not match$/ },
-    { name: 'a manifest signed with another key', setup: () => publish('otherkey', { served: makeArchive(join(work.root, 'otherkey')), manifestKey: otherKey }), at: 'check', error: /^manifest: the signature was made with another key$/ },
-    { name: 'an archive signed with another key', setup: () => publish('otherarchive', { served: makeArchive(join(work.root, 'otherarchive')), archiveKey: otherKey }), at: 'install', error: /^archive: the signature was made with another key$/ },
-    { name: 'a truncated archive', setup: () => { const a = makeArchive(join(work.root, 'trunc')); return publish('trunc', { served: a.subarray(0, a.length - 40), signedArchive: a }) }, at: 'install', error: /^archive: the signature does not match$/ },
-    { name: 'an older version', setup: () => publish('older', { version: '26.11.2621', served: makeArchive(join(work.root, 'older')) }), at: 'none' },
+    { name: 'an archive signature that does not match', setup: () => publish('badsig', { served: makeUpdateArchive(join(work.root, 'badsig')), signedArchive: Buffer.from('something else') }), at: 'install', error: /^archive: the signature does not match$/ },
+    { name: 'a manifest signed with another key', setup: () => publish('otherkey', { served: makeUpdateArchive(join(work.root, 'otherkey')), manifestKey: otherKey }), at: 'check', error: /^manifest: the signature was made with another key$/ },
+    { name: 'an archive signed with another key', setup: () => publish('otherarchive', { served: makeUpdateArchive(join(work.root, 'otherarchive')), archiveKey: otherKey }), at: 'install', error: /^archive: the signature was made with another key$/ },
+    { name: 'a truncated archive', setup: () => { const a = makeUpdateArchive(join(work.root, 'trunc')); return publish('trunc', { served: a.subarray(0, a.length - 40), signedArchive: a }) }, at: 'install', error: /^archive: the signature does not match$/ },
+    { name: 'an older version', setup: () => publish('older', { version: '26.11.2621', served: makeUpdateArchive(join(work.root, 'older')) }), at: 'none' },
     { name: 'an endpoint out of reach', setup: async () => `https://127.0.0.1:${await freePort()}/downloads/update.json`, at: 'check', error: /Could not connect|Connection refused|Couldn't connect/ },
   ]
 
   for (const r of refusals) {
     test(`${r.name} installs nothing and leaves the fallback`, async () => {
       const endpoint = await r.setup()
-      await withInstalledCompanion(endpoint, async ({ c, install, tools }) => {
+      await withInstalledCompanion(endpoint, async ({ c, install, openedLog }) => {
         const before = installedFiles(install)
         const check = await svc(c, 'check')
         if (r.at === 'check') assert.match(check.err, r.error)
@@ -169,9 +108,8 @@ describe('updates', () => {
         // What the dashboard falls back to: the plain version manifest and the built-in page.
         assert.deepEqual(await svc(c, 'latestVersion'), { ok: { version: 'v26.11.2623' } })
         assert.deepEqual(await svc(c, 'openDownloadPage'), { ok: null })
-        const log = join(tools, 'xdg-open.log')
-        await eventually(() => existsSync(log) && readFileSync(log, 'utf8').endsWith('\n'), { what: 'the page opened' })
-        assert.equal(readFileSync(log, 'utf8'), 'https://127.0.0.1:9/download\n')
+        await eventually(() => existsSync(openedLog) && readFileSync(openedLog, 'utf8').endsWith('\n'), { what: 'the page opened' })
+        assert.equal(readFileSync(openedLog, 'utf8'), `${DOWNLOAD_PAGE}\n`)
       })
     })
   }
