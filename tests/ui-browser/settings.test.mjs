@@ -98,6 +98,23 @@ describe('pairing code and status', () => {
     })
   })
 
+  test('the LAN address goes away: no code, and the tray opens the dialog at "no network"', async () => {
+    await withCompanion(async ({ companion, wsPort }) => {
+      const page = await openDashboard(companion)
+      await page.waitForSelector(`${testid('qr-button')}:not([disabled])`)
+      removeLanAddress()
+      try {
+        await page.waitForFunction((p) => document.querySelector('[data-testid="endpoint"]')?.textContent === `—:${p}`, wsPort, { timeout: 15000 })
+        assert.equal(await page.isDisabled(testid('qr-button')), true)
+        await companion.post('/__vl/test/tray/click', { id: 'qr' })
+        await page.waitForSelector(testid('qr-no-network'))
+        assert.equal(await page.locator(testid('qr-code')).count(), 0)
+      } finally {
+        addLanAddress()
+      }
+    })
+  })
+
   test('a port that cannot be bound: the dot warns, no code, the tray opens the dialog at "starting"', async () => {
     const blocker = createServer()
     const port = await freePort()
