@@ -9,6 +9,7 @@
 #include "actions/action_state.hpp"
 #include "actions/board_switch.hpp"
 #include "actions/master_volume.hpp"
+#include "clip/clip_messages.hpp"
 #include "core/app.hpp"
 #include "link/link_state.hpp"
 #include "platform/event_bus.hpp"
@@ -32,9 +33,8 @@ std::optional<std::string> text_member(const std::optional<Json>& payload, const
 
 }  // namespace
 
-// "media_control", "get_now_playing", "sound_upload" and the clip messages
-// join here with their handlers; until then they are ignored like any
-// unknown type.
+// "media_control", "get_now_playing" and "sound_upload" join here with their
+// handlers; until then they are ignored like any unknown type.
 asio::awaitable<void> dispatch_pad_message(PadContext& context, PadMessageState& state, WSMessage message) {
     App& app = context.app;
     const std::string& type = message.type;
@@ -55,6 +55,9 @@ asio::awaitable<void> dispatch_pad_message(PadContext& context, PadMessageState&
         if (payload) handle_audio_outputs(context, *payload);
     } else if (type == "audio_claim") {
         co_await handle_audio_claim(app, payload.value_or(Json(nullptr)));
+    } else if (type == "clip_get" || type == "clip_set" || type == "clip_offer") {
+        std::string from = app.link->clients.client_name(context.conn).value_or("");
+        start_side_task(app, handle_clip_message(app, type, std::move(from), payload, context.outbox));
     }
 }
 

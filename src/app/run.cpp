@@ -12,6 +12,7 @@
 #include "app/main_window.hpp"
 #include "actions/action_state.hpp"
 #include "app/setup.hpp"
+#include "clip/clip_state.hpp"
 #include "context/app_context.hpp"
 #include "context/asset_content_type.hpp"
 #include "context/asset_embedded.hpp"
@@ -142,6 +143,7 @@ int run(int argc, char** argv) {
     ports.input = select_input_port();
     ports.volume = select_volume_port();
     ports.processes = select_processes_port();
+    ports.clipboard = select_clipboard_port();
     ports.network = std::make_unique<LinuxNetworkInfo>();
     shell.register_service("autostart", ports.autostart ? autostart_service(*ports.autostart, runtime)
                                                         : unavailable_service("autostart", "no autostart folder"));
@@ -175,9 +177,11 @@ int run(int argc, char** argv) {
     link_events.emit = [&shell](std::string event, Json payload) { shell.emit(std::move(event), std::move(payload)); };
     LinkState link(runtime.executor(), std::move(link_events));
     ActionState actions(ports.input.get(), ports.volume.get(), ports.volume_cells);
+    ClipState clip(clock, *ports.clipboard);
     App app{context, shell, runtime, events, clock, ports, core};
     app.link = &link;
     app.actions = &actions;
+    app.clip = &clip;
     app.args = args;
     app.program_path = program;
     app_handle = &app;

@@ -9,6 +9,8 @@
 #include "app/main_window.hpp"
 #include "app/tray.hpp"
 #include "app/pad_messages.hpp"
+#include "clip/blob_http.hpp"
+#include "link/blob_socket.hpp"
 #include "context/app_context.hpp"
 #include "core/app.hpp"
 #include "core/core_state.hpp"
@@ -53,6 +55,7 @@ std::expected<void, std::string> setup_app(App& app) {
     apply_dev_title(app);
     apply_start_visibility(app);
     app.link->dispatcher = make_pad_dispatcher();
+    app.link->blob_handler = [](App& app, BlobSocket blob) { return serve_blob_request(app, std::move(blob.socket)); };
     // Background tasks, in order: the WebSocket server first, then (once the
     // configuration folder is known) the feeds, the PC-volume report, the LAN
     // watcher, now playing and the audio relay starter, as each is built.

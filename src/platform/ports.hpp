@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/autostart.hpp"
+#include "platform/clipboard.hpp"
 #include "platform/input.hpp"
 #include "platform/network.hpp"
 #include "platform/processes.hpp"
@@ -18,6 +19,8 @@ struct Ports {
     std::unique_ptr<InputPort> input;
     std::unique_ptr<EndpointVolumePort> volume;
     std::unique_ptr<ProcessesPort> processes;
+    // Never null: an unavailable clipboard fails every opening.
+    std::unique_ptr<ClipboardPort> clipboard;
     // The last master volume read from the default output device.
     EndpointVolumeCells volume_cells;
 };

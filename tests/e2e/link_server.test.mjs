@@ -29,8 +29,9 @@ test('a blob request is handed on whole, also when its first bytes come in piece
     // first piece has been looked at on its own.
     await afterServerTurn(wsPort);
     split.socket.write('ob/abc HTTP/1.1\r\nHost: x\r\n\r\n');
-    // No blob handler is installed yet: the connection is closed unread.
+    // The blob handler has it whole: it knows no blob "abc".
     await split.ended;
+    assert.match(split.data, /^HTTP\/1\.1 404 Not Found\r\n/);
     const pad = await Pad.connect(wsPort); // a pad after them is counted as the first
     await pad.received(2);
     await eventually(() => counts(events).length === 1);

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "platform/shell/dashboard_limits.hpp"
+#include "util/hex.hpp"
 #include "util/sha256.hpp"
 #include "util/unicode.hpp"
 
@@ -12,13 +13,6 @@ namespace {
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Percent-decoding of a query value, "+" standing for a blank.
 std::optional<std::string> percent_decode(std::string_view text) {
@@ -30,8 +24,8 @@ std::optional<std::string> percent_decode(std::string_view text) {
             out.push_back(' ');
         } else if (c == '%') {
             if (i + 2 >= text.size()) return std::nullopt;
-            int high = hex_value(text[i + 1]);
-            int low = hex_value(text[i + 2]);
+            int high = hex_digit_value(text[i + 1]);
+            int low = hex_digit_value(text[i + 2]);
             if (high < 0 || low < 0) return std::nullopt;
             out.push_back(static_cast<char>(high * 16 + low));
             i += 2;

@@ -1,0 +1,87 @@
+// Load driver for blob transfers, run by `make bench`: the download of a
+// 100 MiB file listed on the clipboard, against nginx serving the same file
+// from the same disk in the same run, and the upload of 100 MiB, against a
+// bare HTTP sink that only counts the bytes. Each figure is printed with its
+// ratio to the reference; nothing is judged.
+import { execFile, spawn } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
+import { createServer } from 'node:http';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+import { eventually, freePort, withCompanion } from '../tests/e2e/lib/companion.mjs';
+import { Pad } from '../tests/e2e/lib/pad.mjs';
+
+const run = promisify(execFile);
+const SIZE = 100 * 1024 * 1024;
+const ROUNDS = Number(process.env.VELMORA_BENCH_ROUNDS ?? 3);
+const mibps = (bytesPerSecond) => `${(bytesPerSecond / (1 << 20)).toFixed(0)} MiB/s`;
+
+// The best of ROUNDS transfers with curl, in bytes per second.
+async function bestCurl(args) {
+  let best = 0;
+  for (let i = 0; i < ROUNDS; i++) {
+    const { stdout } = await run('curl', ['-sS', '-o', '/dev/null', '-w', '%{http_code} %{speed_download} %{speed_upload}', ...await args(i)]);
+    const [status, down, up] = stdout.split(' ');
+    if (status !== '200') throw new Error(`transfer answered ${status}`);
+    best = Math.max(best, Number(down) || 0, Number(up) || 0);
+  }
+  return best;
+}
+
+async function startNginx(root, file) {
+  const port = await freePort();
+  const conf = join(root, 'nginx.conf');
+  writeFileSync(conf, `daemon off; worker_processes 1; pid ${join(root, 'nginx.pid')}; error_log ${join(root, 'nginx.err')};
+events {} http { access_log off; sendfile on; server { listen 127.0.0.1:${port}; root ${root}; } }`);
+  const nginx = spawn('nginx', ['-c', conf, '-p', root], { stdio: 'ignore' });
+  await eventually(async () => {
+    try { return (await fetch(`http://127.0.0.1:${port}/${file}`, { method: 'HEAD' })).ok; } catch { return false; }
+  }, { timeoutMs: 10000 });
+  return { port, stop: () => nginx.kill('SIGTERM') };
+}
+
+async function startSink() {
+  const server = createServer((req, res) => {
+    req.on('data', () => {});
+    req.on('end', () => { res.writeHead(200, { 'Content-Type': 'application/json' }); res.end('{"ok":true}'); });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { port: server.address().port, stop: () => server.close() };
+}
+
+await withCompanion(async ({ c, wsPort, dirs }) => {
+  const root = join(dirs.root, 'bench');
+  mkdirSync(root);
+  const source = join(root, 'blob.bin');
+  writeFileSync(source, randomBytes(SIZE));
+  const pad = await Pad.connect(wsPort);
+  await pad.received(2);
+  let reqId = 0;
+  const ask = async (type, payload) => {
+    const id = ++reqId;
+    pad.send(JSON.stringify({ type, payload: { ...payload, reqId: id } }));
+    return (await eventually(() => pad.messages.find((m) => m.payload?.reqId === id), { timeoutMs: 30000 })).payload;
+  };
+
+  const upload = await bestCurl(async () => {
+    const { url } = await ask('clip_offer', { kind: 'file', size: SIZE, name: 'blob.bin' });
+    return ['-T', source, '-H', 'Expect:', `http://127.0.0.1:${wsPort}${url}`];
+  });
+  const sink = await startSink();
+  const bareUpload = await bestCurl(async () => ['-T', source, '-H', 'Expect:', `http://127.0.0.1:${sink.port}/`]);
+  sink.stop();
+
+  const listing = await ask('clip_get', {});
+  const url = listing.items[0].url;
+  const download = await bestCurl(async () => [`http://127.0.0.1:${wsPort}${url}`]);
+  const nginx = await startNginx(root, 'blob.bin');
+  let reference;
+  try {
+    reference = await bestCurl(async () => [`http://127.0.0.1:${nginx.port}/blob.bin`]);
+  } finally {
+    nginx.stop();
+  }
+  console.log(`download of 100 MiB: ${mibps(download)}, nginx ${mibps(reference)}, ratio ${(download / reference).toFixed(2)}`);
+  console.log(`upload of 100 MiB: ${mibps(upload)}, bare HTTP sink ${mibps(bareUpload)}, ratio ${(upload / bareUpload).toFixed(2)}`);
+});

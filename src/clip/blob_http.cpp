@@ -1,0 +1,328 @@
+#include "clip/blob_http.hpp"
+
+#include <array>
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <variant>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+
+#include "clip/blob_request.hpp"
+#include "clip/clip_events.hpp"
+#include "clip/clip_state.hpp"
+#include "clip/clipboard_access.hpp"
+#include "clip/received_files.hpp"
+#include "core/app.hpp"
+#include "platform/runtime.hpp"
+#include "platform/shell/shell.hpp"
+#include "util/error_text.hpp"
+#include "util/log.hpp"
+
+namespace vl {
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using namespace asio::experimental::awaitable_operators;
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+constexpr auto kReadTimeout = std::chrono::seconds(30);
+constexpr auto kDrainTime = std::chrono::seconds(1);
+constexpr std::size_t kBodyPiece = 65536;
+constexpr std::size_t kFilePiece = 65536;
+constexpr std::uint64_t kUploadSlack = 1024;
+constexpr std::string_view kJoinFailure = "the clipboard task ended without a result";
+
+template <class T>
+using HttpResult = std::expected<T, HttpFailure>;
+
+std::unexpected<HttpFailure> failure(int status, std::string message) {
+    return std::unexpected(HttpFailure{status, std::move(message)});
+}
+
+// One read of at most the buffer's size, abandoned after 30 seconds: the
+// bytes read (0 once the peer has closed its side), or the failure.
+asio::awaitable<HttpResult<std::size_t>> read_with_timeout(tcp::socket& socket, asio::mutable_buffer buffer) {
+    asio::steady_timer timer(socket.get_executor(), kReadTimeout);
+    auto first = co_await (socket.async_read_some(buffer, use_tuple) || timer.async_wait(use_tuple));
+    if (first.index() == 1) co_return failure(408, "timeout");
+    auto [error, count] = std::get<0>(first);
+    if (error == asio::error::eof) co_return std::size_t{0};
+    if (error) co_return failure(400, io_error_text(error));
+    co_return count;
+}
+
+asio::awaitable<HttpResult<BlobRequest>> read_head(tcp::socket& socket) {
+    std::string head;
+    std::array<char, kHeadReadPiece> piece{};
+    for (;;) {
+        auto count = co_await read_with_timeout(socket, asio::buffer(piece));
+        if (!count) co_return std::unexpected(count.error());
+        if (*count == 0) co_return failure(400, "closed");
+        head.append(piece.data(), *count);
+        if (head_end(head)) co_return parse_blob_request(head);
+        if (head.size() > kHeadLimit) co_return failure(431, "header too large");
+    }
+}
+
+void shutdown_send(tcp::socket& socket) {
+    boost::system::error_code ignored;
+    socket.shutdown(tcp::socket::shutdown_send, ignored);
+}
+
+asio::awaitable<void> write_json_response(tcp::socket& socket, int status, const Json& value) {
+    std::string text = json_response_text(status, value);
+    co_await asio::async_write(socket, asio::buffer(text), use_tuple);
+    shutdown_send(socket);
+}
+
+// Reads and drops what the client still sends, for about a second, so that
+// closing with unread bytes does not reset the connection before the client
+// has read the answer.
+asio::awaitable<void> drain(tcp::socket& socket) {
+    auto deadline = std::chrono::steady_clock::now() + kDrainTime;
+    std::vector<char> sink(16384);
+    while (std::chrono::steady_clock::now() < deadline) {
+        asio::steady_timer timer(socket.get_executor(), deadline);
+        auto first = co_await (socket.async_read_some(asio::buffer(sink), use_tuple) || timer.async_wait(use_tuple));
+        if (first.index() == 1) break;
+        const auto& read = std::get<0>(first);
+        if (std::get<0>(read) || std::get<1>(read) == 0) break;
+    }
+}
+
+// `unread`: the request may still be arriving (its head was cut short, or
+// an upload's body was not read whole), and is drained before the close.
+asio::awaitable<void> answer_failure(tcp::socket& socket, const HttpFailure& failed, bool unread) {
+    Json body = error_payload(failed.message);
+    co_await write_json_response(socket, failed.status, body);
+    if (unread) co_await drain(socket);
+}
+
+// Receives exactly Content-Length bytes: first those read with the head,
+// then reads of at most what is still missing. Nothing after it is read.
+asio::awaitable<HttpResult<void>> receive_body(tcp::socket& socket, const BlobRequest& request,
+                                               const std::function<std::expected<void, std::string>(std::string_view)>& sink) {
+    std::uint64_t wanted = *request.contentLength;
+    std::string_view early(request.body);
+    early = early.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(early.size(), wanted)));
+    if (auto taken = sink(early); !taken) co_return failure(500, taken.error());
+    std::uint64_t received = early.size();
+    std::vector<char> piece(kBodyPiece);
+    while (received < wanted) {
+        std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), wanted - received));
+        auto count = co_await read_with_timeout(socket, asio::buffer(piece.data(), ask));
+        if (!count) co_return std::unexpected(count.error());
+        if (*count == 0) co_return failure(400, "closed early");
+        if (auto taken = sink(std::string_view(piece.data(), *count)); !taken) co_return failure(500, taken.error());
+        received += *count;
+    }
+    co_return HttpResult<void>{};
+}
+
+// ---- download ---------------------------------------------------------
+
+std::error_code last_os_error() { return {errno, std::system_category()}; }
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// After the head has gone out, a failure can only end the connection: the
+// client sees fewer bytes than announced.
+void abort_download(tcp::socket& socket, std::string_view message) {
+    log_line("warn", "clip", "http 500 failed: " + std::string(message));
+    boost::system::error_code ignored;
+    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+}
+
+asio::awaitable<HttpResult<bool>> send_bytes(tcp::socket& socket, const std::string& mime, const BlobBytes& bytes) {
+    std::string head = blob_ok_header(mime, bytes->size());
+    std::array<asio::const_buffer, 2> buffers{asio::buffer(head), asio::buffer(*bytes)};
+    auto [error, written] = co_await asio::async_write(socket, buffers, use_tuple);
+    if (error) {
+        abort_download(socket, io_error_text(error));
+        co_return false;
+    }
+    co_return true;
+}
+
+// Sends exactly the length read when the file was opened, even when the
+// file grows meanwhile; a file that shrinks ends the connection early.
+asio::awaitable<HttpResult<bool>> send_file(tcp::socket& socket, const std::string& mime,
+                                            const std::filesystem::path& path) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0) co_return failure(404, key_with_io_error("natv.clipRead", last_os_error()));
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0) co_return failure(500, os_error_text(errno));
+    if (!S_ISREG(st.st_mode)) co_return failure(404, key_with_io_error("natv.clipRead", std::make_error_code(std::errc::invalid_argument)));
+    std::uint64_t remaining = static_cast<std::uint64_t>(st.st_size);
+    std::string head = blob_ok_header(mime, remaining);
+    auto [head_error, head_written] = co_await asio::async_write(socket, asio::buffer(head), use_tuple);
+    if (head_error) {
+        abort_download(socket, io_error_text(head_error));
+        co_return false;
+    }
+    std::vector<char> piece(kFilePiece);
+    while (remaining > 0) {
+        ssize_t n = ::read(file.get(), piece.data(), static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), remaining)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            abort_download(socket, n < 0 ? os_error_text(errno) : "the file ended before its announced length");
+            co_return false;
+        }
+        auto [error, written] = co_await asio::async_write(socket, asio::buffer(piece.data(), static_cast<std::size_t>(n)), use_tuple);
+        if (error) {
+            abort_download(socket, io_error_text(error));
+            co_return false;
+        }
+        remaining -= static_cast<std::uint64_t>(n);
+    }
+    co_return true;
+}
+
+// True when the download went out whole; false when it was cut off (the
+// connection is then closed already).
+asio::awaitable<HttpResult<bool>> serve_download(App& app, tcp::socket& socket, const BlobRequest& request) {
+    auto blob = app.clip->SHARED_BLOBS.look_up(request.id);
+    if (!blob) co_return failure(404, blob.error());
+    HttpResult<bool> sent;
+    if (std::holds_alternative<BlobBytes>(blob->source)) {
+        sent = co_await send_bytes(socket, blob->mime, std::get<BlobBytes>(blob->source));
+    } else {
+        sent = co_await send_file(socket, blob->mime, std::get<std::filesystem::path>(blob->source));
+    }
+    if (sent && *sent) log_line("debug", "clip", "sent blob (" + blob->mime + ")");
+    co_return sent;
+}
+
+// ---- upload -----------------------------------------------------------
+
+asio::awaitable<HttpResult<Json>> paste_if_asked(App& app, const UploadSlot& slot, Json answer) {
+    if (slot.paste) {
+        auto pressed = co_await press_paste(app);
+        if (!pressed) co_return failure(500, pressed.error());
+    }
+    co_return answer;
+}
+
+asio::awaitable<HttpResult<Json>> receive_image(App& app, tcp::socket& socket, const BlobRequest& request,
+                                                const UploadSlot& slot) {
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(*request.contentLength));
+    auto received = co_await receive_body(socket, request, [&bytes](std::string_view piece) {
+        bytes.append(piece);
+        return std::expected<void, std::string>{};
+    });
+    if (!received) co_return std::unexpected(received.error());
+    ClipState& state = *app.clip;
+    try {
+        auto written = co_await run_blocking(app.runtime.blocking_pool(),
+                                             [&state, &bytes] { return write_clipboard_image(state, bytes); });
+        if (!written) co_return failure(500, written.error());
+    } catch (const std::exception&) {
+        co_return failure(500, std::string(kJoinFailure));
+    }
+    emit_clip_received(app, slot.from, "image");
+    log_line("info", "clip", "received image (" + std::to_string(*request.contentLength) + " bytes)");
+    co_return co_await paste_if_asked(app, slot, ok_payload());
+}
+
+HttpResult<std::filesystem::path> received_folder(App& app) {
+    auto downloads = app.shell.download_dir();
+    if (downloads) return *downloads / kReceivedFolderName;
+    auto data = app.shell.data_dir();
+    if (data) return *data / kReceivedFolderName;
+    return failure(500, key_with_app_error("natv.clipWrite", data.error()));
+}
+
+asio::awaitable<HttpResult<Json>> receive_file(App& app, tcp::socket& socket, const BlobRequest& request,
+                                               const UploadSlot& slot) {
+    auto folder = received_folder(app);
+    if (!folder) co_return std::unexpected(folder.error());
+    auto part = PartFile::create(*folder, slot.name);
+    if (!part) co_return failure(500, part.error());
+    auto received = co_await receive_body(socket, request, [&part](std::string_view piece) { return part->write(piece); });
+    if (!received) co_return std::unexpected(received.error());  // the part file goes with `part`
+    auto target = part->commit();
+    if (!target) co_return failure(500, target.error());
+    ClipState& state = *app.clip;
+    std::vector<std::string> paths{target->string()};
+    try {
+        auto listed = co_await run_blocking(app.runtime.blocking_pool(),
+                                            [&state, &paths] { return write_clipboard_files(state, paths); });
+        if (!listed) co_return failure(500, key_with_text("natv.clipWrite", listed.error().text()));
+    } catch (const std::exception&) {
+        co_return failure(500, std::string(kJoinFailure));
+    }
+    std::string path = target->string();
+    emit_clip_received(app, slot.from, "file", &slot.name, &path);
+    log_line("info", "clip", "received file (" + std::to_string(*request.contentLength) + " bytes)");
+    Json answer = ok_payload();
+    answer["path"] = path;
+    co_return co_await paste_if_asked(app, slot, std::move(answer));
+}
+
+asio::awaitable<HttpResult<Json>> receive_upload(App& app, tcp::socket& socket, const BlobRequest& request) {
+    auto slot = app.clip->PENDING_UPLOADS.take(request.id);
+    if (!slot) co_return failure(404, slot.error());
+    if (!request.contentLength) co_return failure(411, "missing content-length");
+    if (*request.contentLength == 0 || *request.contentLength > slot->size + kUploadSlack) {
+        co_return failure(413, std::string(kClipTooLarge));
+    }
+    if (!slot->isFile) co_return co_await receive_image(app, socket, request, *slot);
+    co_return co_await receive_file(app, socket, request, *slot);
+}
+
+asio::awaitable<void> finish_with_failure(tcp::socket& socket, const HttpFailure& failed, bool unread) {
+    log_line("warn", "clip", "http " + std::to_string(failed.status) + " failed: " + failed.message);
+    co_await answer_failure(socket, failed, unread);
+}
+
+}  // namespace
+
+asio::awaitable<void> serve_blob_request(App& app, tcp::socket socket) {
+    auto request = co_await read_head(socket);
+    if (!request) {
+        co_await answer_failure(socket, request.error(), true);
+        co_return;
+    }
+    if (request->method == "GET") {
+        auto sent = co_await serve_download(app, socket, *request);
+        if (!sent) co_await finish_with_failure(socket, sent.error(), false);
+        else if (*sent) shutdown_send(socket);
+        co_return;
+    }
+    if (request->method != "PUT") {
+        co_await finish_with_failure(socket, HttpFailure{405, "method not allowed"}, true);
+        co_return;
+    }
+    auto answer = co_await receive_upload(app, socket, *request);
+    if (!answer) {
+        co_await finish_with_failure(socket, answer.error(), true);
+        co_return;
+    }
+    co_await write_json_response(socket, 200, *answer);
+}
+
+}  // namespace vl

@@ -1,0 +1,18 @@
+// The HTTP/1.1 handler of blob transfers on the WebSocket port, one request
+// per connection: a GET of "/blob/<id>" downloads what a "clip_data" reply
+// listed, a PUT to it uploads what a "clip_ready" reply accepted (an image
+// onto the clipboard, a file into the received-files folder and onto the
+// clipboard as a file list).
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+namespace vl {
+
+struct App;
+
+// Serves the connection from its first byte and shuts it down.
+boost::asio::awaitable<void> serve_blob_request(App& app, boost::asio::ip::tcp::socket socket);
+
+}  // namespace vl

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "clip/blob_stores.hpp"
+
+namespace vl {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string id_of(const std::string& url) {
+    EXPECT_TRUE(url.starts_with("/blob/")) << url;
+    return url.substr(6);
+}
+
+TEST(BlobStores, IdsAreThirtyTwoHexDigitsAndDistinct) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 200; ++i) {
+        std::string id = new_blob_id();
+        EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{32}"))) << id;
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 200u);
+}
+
+TEST(BlobStores, BlobServedUntilItsThreeHundredSecondsAreOver) {
+    ManualClock clock;
+    BlobStore store(clock);
+    auto bytes = std::make_shared<const std::string>("png bytes");
+    std::string id = id_of(store.register_blob(bytes, "image/png"));
+
+    clock.advance(299s);
+    for (int fetch = 0; fetch < 2; ++fetch) {
+        auto blob = store.look_up(id);
+        ASSERT_TRUE(blob);
+        EXPECT_EQ(blob->mime, "image/png");
+        // A new reference to the same buffer, not a copy.
+        EXPECT_EQ(std::get<BlobBytes>(blob->source).get(), bytes.get());
+    }
+    clock.advance(1s);  // expiry equal to now: expired
+    EXPECT_EQ(store.look_up(id).error(), "natv.clipExpired|");
+}
+
+TEST(BlobStores, ASecondRegistrationGetsANewUrlAndTheFirstKeepsWorking) {
+    ManualClock clock;
+    BlobStore store(clock);
+    std::string first = store.register_blob(std::filesystem::path("/tmp/a.txt"), "text/plain");
+    clock.advance(10s);
+    std::string second = store.register_blob(std::filesystem::path("/tmp/a.txt"), "text/plain");
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(store.look_up(id_of(first)));
+    EXPECT_TRUE(store.look_up(id_of(second)));
+    clock.advance(290s);
+    EXPECT_FALSE(store.look_up(id_of(first)));
+    EXPECT_TRUE(store.look_up(id_of(second)));
+}
+
+TEST(BlobStores, AnOfferIsTakenOnceAndExpires) {
+    ManualClock clock;
+    OfferStore store(clock);
+    UploadSlot slot;
+    slot.name = "photo.png";
+    slot.size = 10;
+    std::string taken_id = id_of(store.store(slot));
+    std::string expiring_id = id_of(store.store(slot));
+
+    auto taken = store.take(taken_id);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->name, "photo.png");
+    EXPECT_EQ(taken->expires, clock.monotonic_now() + 300s);
+    EXPECT_EQ(store.take(taken_id).error(), "natv.clipExpired|");
+
+    clock.advance(300s);
+    EXPECT_EQ(store.take(expiring_id).error(), "natv.clipExpired|");
+    EXPECT_EQ(store.take("").error(), "natv.clipExpired|");
+}
+
+}  // namespace
+}  // namespace vl

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "clip/clip_messages.hpp"
+#include "clip/clipboard_access.hpp"
+#include "clip/image_codec.hpp"
+#include "platform/sim/memory_clipboard.hpp"
+#include "temp_dir.hpp"
+#include "util/file_io.hpp"
+
+namespace vl {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ClipboardAccess : public ::testing::Test {
+protected:
+    ManualClock clock;
+    MemoryClipboard board;
+    ClipState state{clock, board};
+    TempDir dir;
+
+    std::string make_file(const std::string& name, std::size_t size = 3) {
+        fs::path path = dir.path() / name;
+        std::ofstream(path) << std::string(size, 'x');
+        return path.string();
+    }
+    void put_files(std::vector<std::string> files) {
+        auto content = board.content();
+        content.files = std::move(files);
+        board.set_content(content);
+    }
+    void put_bytes(ClipFormat format, std::string bytes) {
+        auto content = board.content();
+        content.bytes[format] = std::move(bytes);
+        board.set_content(content);
+    }
+};
+
+ClipImage tiny_image(std::uint8_t red) {
+    return ClipImage{2, 1, {red, 2, 3, 255, red, 5, 6, 255}};
+}
+
+TEST_F(ClipboardAccess, FileListsKeepTenRegularFilesAndCountTheRest) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 12; ++i) files.push_back(make_file("f" + std::to_string(i) + ".txt"));
+    put_files(files);
+    put_bytes(ClipFormat::text, "text beside the files");
+    auto answer = read_pc_clipboard(state);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)["kind"], "files");
+    ASSERT_EQ((*answer)["items"].size(), 10u);
+    EXPECT_EQ((*answer)["skipped"], 2);
+    const Json& first = (*answer)["items"][0];
+    EXPECT_EQ(first["name"], "f0.txt");
+    EXPECT_EQ(first["mime"], "text/plain");
+    EXPECT_EQ(first["size"], 3);
+    std::string id = first["url"].get<std::string>().substr(6);
+    auto blob = state.SHARED_BLOBS.look_up(id);
+    ASSERT_TRUE(blob);
+    EXPECT_EQ(std::get<fs::path>(blob->source), fs::path(files[0]));
+}
+
+TEST_F(ClipboardAccess, FoldersMissingAndOversizedFilesAreSkipped) {
+    fs::create_directory(dir.path() / "folder");
+    std::string big = make_file("big.bin");
+    fs::resize_file(big, kListedFileLimit + 1);
+    fs::create_symlink(dir.path() / "f.pdf", dir.path() / "link.pdf");
+    std::string file = make_file("f.pdf");
+    put_files({(dir.path() / "folder").string(), big, (dir.path() / "missing").string(), file,
+               (dir.path() / "link.pdf").string()});
+    auto answer = read_pc_clipboard(state);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)["skipped"], 3);
+    ASSERT_EQ((*answer)["items"].size(), 2u);
+    EXPECT_EQ((*answer)["items"][1]["name"], "link.pdf");  // a link to a file counts as the file
+
+    put_files({(dir.path() / "folder").string()});
+    auto only_folder = read_pc_clipboard(state);
+    ASSERT_TRUE(only_folder);
+    EXPECT_EQ(*only_folder, (Json{{"kind", "files"}, {"items", Json::array()}, {"skipped", 1}}));
+}
+
+TEST_F(ClipboardAccess, TextIsAnsweredUnlessBlankOrTooLong) {
+    put_bytes(ClipFormat::text, "  hi\n");
+    EXPECT_EQ(*read_pc_clipboard(state), (Json{{"kind", "text"}, {"text", "  hi\n"}}));
+    put_bytes(ClipFormat::text, std::string("cut\0here", 8));
+    EXPECT_EQ((*read_pc_clipboard(state))["text"], "cut");
+    put_bytes(ClipFormat::text, " \r\n\t\xe2\x80\x83");
+    EXPECT_EQ(*read_pc_clipboard(state), (Json{{"kind", "empty"}}));
+    put_bytes(ClipFormat::text, std::string(kClipTextLimit, 'a'));
+    EXPECT_EQ((*read_pc_clipboard(state))["kind"], "text");
+    put_bytes(ClipFormat::text, std::string(kClipTextLimit + 1, 'a'));
+    EXPECT_EQ(read_pc_clipboard(state).error(), "natv.clipTooLarge|");
+}
+
+TEST_F(ClipboardAccess, ImagesPreferPngAndAreAnsweredAsNewPng) {
+    auto png = encode_png(tiny_image(10));
+    put_bytes(ClipFormat::png, *png + std::string(100, '\0'));  // trailing bytes: the answer's size is of the new PNG
+    put_bytes(ClipFormat::bitmap, encode_dibv5(tiny_image(200)));
+    put_bytes(ClipFormat::text, "   ");
+    auto answer = read_pc_clipboard(state);
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ((*answer)["kind"], "image");
+    EXPECT_EQ((*answer)["name"], "clipboard.png");
+    EXPECT_EQ((*answer)["width"], 2);
+    EXPECT_EQ((*answer)["height"], 1);
+    auto blob = state.SHARED_BLOBS.look_up((*answer)["url"].get<std::string>().substr(6));
+    ASSERT_TRUE(blob);
+    const std::string& served = *std::get<BlobBytes>(blob->source);
+    EXPECT_EQ((*answer)["size"], served.size());
+    EXPECT_EQ(decode_png(served)->pixels[0], 10);
+
+    board.set_content({});
+    put_bytes(ClipFormat::bitmap, encode_dibv5(tiny_image(200)));
+    EXPECT_EQ((*read_pc_clipboard(state))["width"], 2);
+    put_bytes(ClipFormat::bitmap, std::string(100, '\0'));
+    EXPECT_EQ(read_pc_clipboard(state).error(),
+              "natv.clipRead|Unknown error while interacting with the clipboard: When reading the DIBV5 data, it "
+              "contained fewer bytes than the BITMAPV5HEADER size. This is invalid.");
+    board.set_content({});
+    put_bytes(ClipFormat::png, "not a png");
+    EXPECT_TRUE(read_pc_clipboard(state).error().starts_with("natv.clipRead|The image or the text"));
+}
+
+TEST_F(ClipboardAccess, WritesReplaceOrJoinWhatIsThere) {
+    ASSERT_TRUE(write_clipboard_text(state, "first"));
+    EXPECT_EQ(board.content().bytes.at(ClipFormat::text), "first");
+
+    auto png = read_file(fs::path(VELMORA_FIXTURES) / "images" / "photo.jpg");
+    ASSERT_TRUE(write_clipboard_image(state, *png));
+    auto content = board.content();
+    EXPECT_FALSE(content.bytes.contains(ClipFormat::text));  // emptied first
+    EXPECT_EQ(decode_png(content.bytes.at(ClipFormat::png))->width, 16u);
+    EXPECT_EQ(decode_dib(content.bytes.at(ClipFormat::bitmap))->height, 8u);
+
+    auto gif = read_file(fs::path(VELMORA_FIXTURES) / "images" / "dot.gif");
+    EXPECT_TRUE(write_clipboard_image(state, *gif).error().starts_with("natv.clipType|"));
+
+    ASSERT_TRUE(write_clipboard_text(state, "kept"));
+    std::string file = make_file("doc.txt");
+    ASSERT_TRUE(write_clipboard_files(state, {(dir.path() / "." / "doc.txt").string()}));
+    content = board.content();
+    EXPECT_EQ(content.bytes.at(ClipFormat::text), "kept");
+    EXPECT_EQ(content.files, (std::vector<std::string>{fs::canonical(file).string()}));
+    EXPECT_EQ(write_clipboard_files(state, {(dir.path() / "gone").string()}).error().kind,
+              ClipboardFailure::Kind::conversion_failure);
+}
+
+TEST(ClipOffers, SizesKindsAndNames) {
+    struct Case {
+        Json payload;
+        bool accepted;
+        bool is_file;
+    };
+    const Case cases[] = {
+        {{{"kind", "image"}, {"size", 31457280}}, true, false},
+        {{{"kind", "image"}, {"size", 31457281}}, false, false},
+        {{{"kind", "Image"}, {"size", 31457281}}, true, true},
+        {{{"kind", "file"}, {"size", 104857600}}, true, true},
+        {{{"size", 104857601}}, false, true},
+        {{{"size", 0}}, false, true},
+        {{{"size", -5}}, false, true},
+        {{{"size", 1.5}}, false, true},
+        {{{"size", "100"}}, false, true},
+        {Json::object(), false, true},
+    };
+    for (const auto& c : cases) {
+        auto slot = offer_slot(c.payload, "Pad");
+        EXPECT_EQ(slot.has_value(), c.accepted) << c.payload.dump();
+        if (!slot) {
+            EXPECT_EQ(slot.error(), "natv.clipTooLarge|");
+            continue;
+        }
+        EXPECT_EQ(slot->isFile, c.is_file) << c.payload.dump();
+        EXPECT_EQ(slot->name, "file");
+        EXPECT_EQ(slot->from, "Pad");
+        EXPECT_FALSE(slot->paste);
+    }
+    auto named = offer_slot(Json{{"size", 3}, {"name", "../x/a.txt"}, {"paste", true}}, "");
+    EXPECT_EQ(named->name, "a.txt");
+    EXPECT_TRUE(named->paste);
+    EXPECT_FALSE(offer_slot(Json{{"size", 3}, {"paste", 1}}, "")->paste);
+}
+
+}  // namespace
+}  // namespace vl

@@ -1,0 +1,217 @@
+// The X11 clipboard against programs outside ours on a real X server: xclip
+// sets and reads the CLIPBOARD selection, and a window of the test pastes
+// with the Ctrl+V that the companion presses through XTest.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "test_app.hpp"
+#include "clip/clip_state.hpp"
+#include "clip/clipboard_access.hpp"
+#include "clip/image_codec.hpp"
+#include "platform/linux/x11_clipboard.hpp"
+#include "platform/linux/x11_input.hpp"
+#include "util/file_io.hpp"
+// Last: it brings Xlib's macros.
+#include "platform/x11_recorder.hpp"
+#include <X11/keysym.h>
+
+namespace vl {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a shell line with DISPLAY set; its standard output, or nullopt when it failed.
+std::optional<std::string> shell_output(const std::string& display, const std::string& line) {
+    std::string command = "DISPLAY=" + display + " " + line;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    std::string out;
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    return pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
+}
+
+// The window that owns CLIPBOARD now (None when nobody does).
+unsigned long clipboard_owner(const std::string& display) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) return 0;
+    unsigned long owner = XGetSelectionOwner(connection, XInternAtom(connection, "CLIPBOARD", False));
+    XCloseDisplay(connection);
+    return owner;
+}
+
+// xclip serves the selection from a background process until another owner
+// takes it (its standard streams are closed so that the shell line
+// returns); it is ready once it has taken the selection from the owner
+// before it.
+void xclip_set(const std::string& display, const fs::path& file, const std::string& target) {
+    unsigned long before = clipboard_owner(display);
+    ASSERT_TRUE(shell_output(display, "xclip -selection clipboard -t '" + target + "' -i '" + file.string() +
+                                          "' >/dev/null 2>&1"));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        unsigned long owner = clipboard_owner(display);
+        if (owner != 0 && owner != before) return;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "xclip did not take the clipboard";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+class ClipboardX11Test : public WithXvfb {
+protected:
+    void SetUp() override {
+        WithXvfb::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (!shell_output(xvfb_.display(), "command -v xclip >/dev/null")) {
+            if (running_in_ci()) FAIL() << "xclip is not installed";
+            GTEST_SKIP() << "xclip is not installed";
+        }
+        auto port = connect_x11_clipboard(xvfb_.display().c_str());
+        ASSERT_TRUE(port) << port.error();
+        port_ = std::move(*port);
+        state_ = std::make_unique<ClipState>(clock_, *port_);
+    }
+
+    fs::path write_temp(const std::string& name, std::string_view bytes) {
+        fs::path path = dir_.path() / name;
+        EXPECT_TRUE(write_file_in_place(path, bytes));
+        return path;
+    }
+
+    std::string xclip_out(const std::string& target) {
+        auto out = shell_output(xvfb_.display(), "xclip -selection clipboard -o -t '" + target + "'");
+        EXPECT_TRUE(out) << target;
+        return out.value_or("");
+    }
+
+    SystemClock clock_;
+    TempDir dir_;
+    std::unique_ptr<ClipboardPort> port_;
+    std::unique_ptr<ClipState> state_;
+};
+
+TEST_F(ClipboardX11Test, WhatXclipSetsIsRead) {
+    xclip_set(xvfb_.display(), write_temp("t.txt", "héllo from xclip"), "UTF8_STRING");
+    EXPECT_EQ(*read_pc_clipboard(*state_), (Json{{"kind", "text"}, {"text", "héllo from xclip"}}));
+
+    // Large enough for an INCR transfer.
+    std::string big(3u << 20, 'b');
+    xclip_set(xvfb_.display(), write_temp("big.txt", big), "UTF8_STRING");
+    auto big_answer = read_pc_clipboard(*state_);
+    ASSERT_TRUE(big_answer);
+    EXPECT_EQ((*big_answer)["text"].get<std::string>().size(), big.size());
+
+    auto png = read_file(fs::path(VELMORA_FIXTURES) / "images" / "pixels.png");
+    xclip_set(xvfb_.display(), write_temp("p.png", *png), "image/png");
+    auto image = read_pc_clipboard(*state_);
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ((*image)["kind"], "image");
+    EXPECT_EQ((*image)["width"], 3);
+
+    fs::path listed = write_temp("a b.txt", "listed");
+    xclip_set(xvfb_.display(), write_temp("uris", "# comment\r\nfile://" + dir_.path().string() + "/a%20b.txt\r\n"),
+              "text/uri-list");
+    auto files = read_pc_clipboard(*state_);
+    ASSERT_TRUE(files) << files.error();
+    ASSERT_EQ((*files)["items"].size(), 1u);
+    EXPECT_EQ((*files)["items"][0]["name"], "a b.txt");
+    EXPECT_EQ((*files)["items"][0]["size"], 6);
+}
+
+TEST_F(ClipboardX11Test, WhatThePortSetsIsReadByXclip) {
+    ASSERT_TRUE(write_clipboard_text(*state_, "from the pad ✓"));
+    EXPECT_EQ(xclip_out("UTF8_STRING"), "from the pad ✓");
+    EXPECT_EQ(xclip_out("text/plain"), "from the pad ✓");
+    std::string targets = xclip_out("TARGETS");
+    EXPECT_NE(targets.find("UTF8_STRING"), std::string::npos) << targets;
+
+    // A 1200x1200 noisy image: a PNG of several MiB, sent in INCR pieces.
+    ClipImage noisy{1200, 1200, std::vector<std::uint8_t>(1200 * 1200 * 4)};
+    std::uint32_t seed = 1;
+    for (auto& byte : noisy.pixels) byte = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    auto png = encode_png(noisy);
+    ASSERT_TRUE(write_clipboard_image(*state_, *png));
+    std::string served = xclip_out("image/png");
+    auto decoded = decode_png(served);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded->pixels, noisy.pixels);
+    EXPECT_EQ(xclip_out("image/bmp").substr(0, 2), "BM");
+}
+
+TEST_F(ClipboardX11Test, AFileListKeepsTheTextOfAnotherOwner) {
+    xclip_set(xvfb_.display(), write_temp("t.txt", "text first"), "UTF8_STRING");
+    fs::path file = write_temp("doc 1.txt", "doc");
+    ASSERT_TRUE(write_clipboard_files(*state_, {file.string()}));
+    EXPECT_EQ(xclip_out("UTF8_STRING"), "text first");
+    EXPECT_EQ(xclip_out("text/uri-list"), "file://" + fs::canonical(dir_.path()).string() + "/doc%201.txt\r\n");
+    EXPECT_EQ(xclip_out("x-special/gnome-copied-files").substr(0, 5), "copy\n");
+    auto answer = read_pc_clipboard(*state_);
+    EXPECT_EQ((*answer)["kind"], "files");  // files before text
+}
+
+// A focused window that pastes the clipboard's text when it gets Ctrl+V.
+class PasteWindow {
+public:
+    explicit PasteWindow(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 50, 50, 0, 0, 0);
+        XSelectInput(display_, window_, KeyPressMask | StructureNotifyMask);
+        XMapRaised(display_, window_);
+        XEvent event;
+        do XNextEvent(display_, &event);
+        while (event.type != MapNotify);
+        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+        XSync(display_, False);
+    }
+    ~PasteWindow() { XCloseDisplay(display_); }
+
+    // Waits for Ctrl+V, then asks for the clipboard's UTF-8 text.
+    std::optional<std::string> pasted(int seconds = 10) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
+        Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+        Atom property = XInternAtom(display_, "PASTED", False);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (XPending(display_) == 0) {
+                pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+                poll(&fd, 1, 100);
+                continue;
+            }
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == KeyPress && (event.xkey.state & ControlMask) &&
+                XLookupKeysym(&event.xkey, 0) == XK_v) {
+                XConvertSelection(display_, clipboard, utf8, property, window_, CurrentTime);
+            } else if (event.type == SelectionNotify && event.xselection.property != None) {
+                Atom type;
+                int format;
+                unsigned long items, after;
+                unsigned char* data = nullptr;
+                XGetWindowProperty(display_, window_, property, 0, 1 << 20, True, AnyPropertyType, &type, &format,
+                                   &items, &after, &data);
+                std::string text(reinterpret_cast<char*>(data), items);
+                XFree(data);
+                return text;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    Display* display_;
+    ::Window window_;
+};
+
+TEST_F(ClipboardX11Test, APastedTextReachesTheFocusedWindow) {
+    X11Input input(xvfb_.display());
+    TestApp app({.other_input = &input});
+    PasteWindow window(xvfb_.display());
+    ASSERT_TRUE(write_clipboard_text(*state_, "pasted by the companion"));
+    ASSERT_TRUE(app.run(press_paste(app.app)));
+    EXPECT_EQ(window.pasted(), "pasted by the companion");
+}
+
+}  // namespace
+}  // namespace vl

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "clip/image_codec.hpp"
+#include "util/file_io.hpp"
+
+namespace vl {
+namespace {
+
+std::string fixture(const char* name) {
+    auto bytes = read_file(std::filesystem::path(VELMORA_FIXTURES) / "images" / name);
+    EXPECT_TRUE(bytes) << name;
+    return bytes.value_or("");
+}
+
+ClipImage checker(std::uint32_t width, std::uint32_t height) {
+    ClipImage image{width, height, {}};
+    for (std::uint32_t i = 0; i < width * height; ++i) {
+        image.pixels.insert(image.pixels.end(), {static_cast<std::uint8_t>(i * 17), static_cast<std::uint8_t>(255 - i),
+                                                 static_cast<std::uint8_t>(i * 3), static_cast<std::uint8_t>(128 + i)});
+    }
+    return image;
+}
+
+void put32(std::string& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A 40-byte-header bitmap without palette or masks.
+std::string info_bitmap(std::int32_t width, std::int32_t height, std::uint16_t bits, std::size_t pixel_bytes) {
+    std::string b(40 + pixel_bytes, '\0');
+    put32(b, 0, 40);
+    put32(b, 4, static_cast<std::uint32_t>(width));
+    put32(b, 8, static_cast<std::uint32_t>(height));
+    b[12] = 1;
+    b[14] = static_cast<char>(bits);
+    return b;
+}
+
+TEST(ImageCodec, PngAndBitmapRoundTrips) {
+    ClipImage image = checker(5, 3);
+    auto png = encode_png(image);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(sniff_image_format(*png), ImageFormat::png);
+    auto decoded = decode_image(*png);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded->pixels, image.pixels);
+
+    std::string dib = encode_dibv5(image);
+    ASSERT_EQ(dib.size(), 124u + 5 * 3 * 4);
+    auto from_dib = decode_dib(dib);
+    ASSERT_TRUE(from_dib) << from_dib.error();
+    EXPECT_EQ(from_dib->width, 5u);
+    EXPECT_EQ(from_dib->pixels, image.pixels);  // bottom-up rows and BGRA turned back
+}
+
+TEST(ImageCodec, FixtureFilesDecode) {
+    auto png = decode_image(fixture("pixels.png"));
+    ASSERT_TRUE(png) << png.error();
+    EXPECT_EQ(png->width, 3u);
+    EXPECT_EQ(png->height, 2u);
+    auto jpeg = decode_image(fixture("photo.jpg"));
+    ASSERT_TRUE(jpeg) << jpeg.error();
+    EXPECT_EQ(jpeg->width, 16u);
+    EXPECT_EQ(jpeg->height, 8u);
+    EXPECT_EQ(jpeg->pixels.size(), 16u * 8 * 4);
+    EXPECT_EQ(jpeg->pixels[3], 255);
+}
+
+TEST(ImageCodec, TwentyFourBitTopDownAndPalettedBitmaps) {
+    // 2x2, 24 bits, top-down: rows of 6 bytes padded to 8.
+    std::string top_down = info_bitmap(2, -2, 24, 16);
+    const unsigned char rows[16] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};
+    std::memcpy(top_down.data() + 40, rows, 16);
+    std::string bmp = "BM" + std::string(12, '\0') + top_down;
+    auto image = decode_image(bmp);
+    ASSERT_TRUE(image) << image.error();
+    const std::vector<std::uint8_t> expected = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    EXPECT_EQ(image->pixels, expected);
+
+    // 1 bit with a two-colour palette: black, white; one row "10".
+    std::string paletted = info_bitmap(2, 1, 1, 8 + 4);
+    put32(paletted, 40, 0x00000000);
+    put32(paletted, 44, 0x00FFFFFF);
+    paletted[48] = static_cast<char>(0x80);
+    auto mono = decode_dib(paletted);
+    ASSERT_TRUE(mono) << mono.error();
+    EXPECT_EQ(mono->pixels, (std::vector<std::uint8_t>{255, 255, 255, 255, 0, 0, 0, 255}));
+}
+
+TEST(ImageCodec, PlainThirtyTwoBitWithAlphaMaskKeepsItsAlpha) {
+    ClipImage image = checker(2, 2);
+    std::string dib = encode_dibv5(image);
+    put32(dib, 16, 0);  // BI_RGB
+    put32(dib, 40, 0);
+    put32(dib, 44, 0);
+    put32(dib, 48, 0);  // masks cleared, alpha mask 0xFF000000 kept
+    auto decoded = decode_dib(dib);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded->pixels, image.pixels);
+}
+
+TEST(ImageCodec, HostileInputIsRefused) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool bare_bitmap = false;  // a clipboard bitmap, not a file
+    };
+    std::string huge = info_bitmap(100000, 100000, 32, 16);
+    std::string truncated = info_bitmap(64, 64, 24, 100);
+    std::string bad_index = info_bitmap(1, 1, 8, 4 + 4);
+    put32(bad_index, 32, 1);  // one palette entry
+    bad_index[44] = 7;        // index 7
+    // A PNG whose header declares 65535 x 65535 pixels (CRC correct).
+    const unsigned char huge_png[] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                      0, 0, 0xff, 0xff, 0, 0, 0xff, 0xff, 8, 6, 0, 0, 0, 0xb6, 0x05, 0xd9, 0x50};
+    const Case cases[] = {
+        {"gif", fixture("dot.gif")},
+        {"webp", "RIFF\x10\0\0\0WEBPVP8 "},
+        {"empty", ""},
+        {"bmp dimensions", "BM" + std::string(12, '\0') + huge},
+        {"bitmap dimensions", huge, true},
+        {"truncated pixels", truncated, true},
+        {"palette index", bad_index, true},
+        {"truncated header", std::string("\x7c\0\0\0\x10\0", 6), true},
+        {"png dimensions", std::string(reinterpret_cast<const char*>(huge_png), sizeof huge_png)},
+        {"truncated png", fixture("pixels.png").substr(0, 60)},
+        {"truncated jpeg", fixture("photo.jpg").substr(0, 20)},
+    };
+    for (const auto& c : cases) {
+        auto decoded = c.bare_bitmap ? decode_dib(c.bytes) : decode_image(c.bytes);
+        EXPECT_FALSE(decoded) << c.name;
+    }
+    EXPECT_NE(decode_dib(huge).error().find("memory limit"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vl
