@@ -1,11 +1,11 @@
 // Load driver for blob transfers, run by `make bench`: the download of a
 // 100 MiB file listed on the clipboard, against nginx serving the same file
-// from the same disk in the same run, and the upload of 100 MiB, against a
-// bare HTTP sink that only counts the bytes. Each figure is printed with its
-// ratio to the reference; nothing is judged.
+// from the same disk in the same run, and the upload of 100 MiB into the
+// received-files folder, against nginx reading and discarding the same
+// body. Each figure is printed with its ratio to the reference; nothing is
+// judged.
 import { execFile, spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { createServer } from 'node:http';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
@@ -32,22 +32,14 @@ async function bestCurl(args) {
 async function startNginx(root, file) {
   const port = await freePort();
   const conf = join(root, 'nginx.conf');
-  writeFileSync(conf, `daemon off; worker_processes 1; pid ${join(root, 'nginx.pid')}; error_log ${join(root, 'nginx.err')};
-events {} http { access_log off; sendfile on; server { listen 127.0.0.1:${port}; root ${root}; } }`);
+  writeFileSync(conf, `daemon off; worker_processes 1; user ${process.getuid() === 0 ? "root" : process.env.USER ?? "nobody"}; pid ${join(root, 'nginx.pid')}; error_log ${join(root, 'nginx.err')};
+events {} http { access_log off; sendfile on; server { listen 127.0.0.1:${port}; root ${root};
+  location = /sink { client_max_body_size 200m; client_body_buffer_size 1m; return 200 '{"ok":true}'; } } }`);
   const nginx = spawn('nginx', ['-c', conf, '-p', root], { stdio: 'ignore' });
   await eventually(async () => {
     try { return (await fetch(`http://127.0.0.1:${port}/${file}`, { method: 'HEAD' })).ok; } catch { return false; }
   }, { timeoutMs: 10000 });
   return { port, stop: () => nginx.kill('SIGTERM') };
-}
-
-async function startSink() {
-  const server = createServer((req, res) => {
-    req.on('data', () => {});
-    req.on('end', () => { res.writeHead(200, { 'Content-Type': 'application/json' }); res.end('{"ok":true}'); });
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { port: server.address().port, stop: () => server.close() };
 }
 
 await withCompanion(async ({ c, wsPort, dirs }) => {
@@ -68,20 +60,18 @@ await withCompanion(async ({ c, wsPort, dirs }) => {
     const { url } = await ask('clip_offer', { kind: 'file', size: SIZE, name: 'blob.bin' });
     return ['-T', source, '-H', 'Expect:', `http://127.0.0.1:${wsPort}${url}`];
   });
-  const sink = await startSink();
-  const bareUpload = await bestCurl(async () => ['-T', source, '-H', 'Expect:', `http://127.0.0.1:${sink.port}/`]);
-  sink.stop();
-
   const listing = await ask('clip_get', {});
   const url = listing.items[0].url;
   const download = await bestCurl(async () => [`http://127.0.0.1:${wsPort}${url}`]);
   const nginx = await startNginx(root, 'blob.bin');
   let reference;
+  let bareUpload;
   try {
     reference = await bestCurl(async () => [`http://127.0.0.1:${nginx.port}/blob.bin`]);
+    bareUpload = await bestCurl(async () => ['-T', source, '-H', 'Expect:', `http://127.0.0.1:${nginx.port}/sink`]);
   } finally {
     nginx.stop();
   }
   console.log(`download of 100 MiB: ${mibps(download)}, nginx ${mibps(reference)}, ratio ${(download / reference).toFixed(2)}`);
-  console.log(`upload of 100 MiB: ${mibps(upload)}, bare HTTP sink ${mibps(bareUpload)}, ratio ${(upload / bareUpload).toFixed(2)}`);
+  console.log(`upload of 100 MiB: ${mibps(upload)}, nginx discarding it ${mibps(bareUpload)}, ratio ${(upload / bareUpload).toFixed(2)}`);
 });
