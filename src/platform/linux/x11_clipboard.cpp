@@ -60,7 +60,11 @@ struct OutgoingIncr {
     Atom type = 0;
     std::string data;
     std::size_t offset = 0;
+    Clock::time_point started{};
 };
+
+// A requestor that stops taking pieces (or went away) is given up after this.
+constexpr auto kIncrPatience = std::chrono::seconds(30);
 
 // The display connection, its hidden window and the thread that serves
 // both. Everything that touches the display runs on that thread: sessions
@@ -116,6 +120,7 @@ public:
         std::vector<std::string> names;
         if (!data || data->bytes.size() % sizeof(long) != 0 || data->format != 32) return names;
         const long* atoms = reinterpret_cast<const long*>(data->bytes.data());
+        ErrorTrap trap(display_);  // another program's list may hold atoms that do not exist
         for (std::size_t i = 0; i < data->bytes.size() / sizeof(long); ++i) {
             char* name = XGetAtomName(display_, static_cast<Atom>(atoms[i]));
             if (name != nullptr) {
@@ -319,7 +324,8 @@ private:
             if (put_answer(request.requestor, property, request.target)) reply.property = property;
         }
         XSendEvent(display_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-        XFlush(display_);
+        // The errors of a requestor that went away arrive while the trap holds.
+        XSync(display_, False);
     }
 
     std::vector<Atom> offered_targets() {
@@ -361,8 +367,11 @@ private:
         XSelectInput(display_, requestor, PropertyChangeMask);
         XChangeProperty(display_, requestor, property, atom("INCR"), 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&size), 1);
-        std::erase_if(incr_, [&](const OutgoingIncr& t) { return t.requestor == requestor && t.property == property; });
-        incr_.push_back(OutgoingIncr{requestor, property, target, std::move(*data), 0});
+        auto now = Clock::now();
+        std::erase_if(incr_, [&](const OutgoingIncr& t) {
+            return (t.requestor == requestor && t.property == property) || now - t.started > kIncrPatience;
+        });
+        incr_.push_back(OutgoingIncr{requestor, property, target, std::move(*data), 0, now});
         return true;
     }
 
@@ -381,7 +390,7 @@ private:
             XSelectInput(display_, requestor, NoEventMask);
             incr_.erase(found);
         }
-        XFlush(display_);
+        XSync(display_, False);
     }
 
     Display* display_;

@@ -15,6 +15,7 @@
 #include "util/file_io.hpp"
 // Last: it brings Xlib's macros.
 #include "platform/x11_recorder.hpp"
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
 
 namespace vl {
@@ -150,6 +151,70 @@ TEST_F(ClipboardX11Test, AFileListKeepsTheTextOfAnotherOwner) {
     EXPECT_EQ(xclip_out("x-special/gnome-copied-files").substr(0, 5), "copy\n");
     auto answer = read_pc_clipboard(*state_);
     EXPECT_EQ((*answer)["kind"], "files");  // files before text
+}
+
+// Another program owning the clipboard, whose TARGETS list names an atom
+// that does not exist beside UTF8_STRING.
+class BogusTargetsOwner {
+public:
+    explicit BogusTargetsOwner(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
+        XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
+        XSync(display_, False);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~BogusTargetsOwner() {
+        stop_ = true;
+        thread_.join();
+        XCloseDisplay(display_);
+    }
+
+private:
+    void serve() {
+        Atom targets = XInternAtom(display_, "TARGETS", False);
+        Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+        while (!stop_) {
+            if (XPending(display_) == 0) {
+                pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+                poll(&fd, 1, 50);
+                continue;
+            }
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type != SelectionRequest) continue;
+            const XSelectionRequestEvent& request = event.xselectionrequest;
+            XSelectionEvent reply{};
+            reply.type = SelectionNotify;
+            reply.requestor = request.requestor;
+            reply.selection = request.selection;
+            reply.target = request.target;
+            reply.property = request.property;
+            if (request.target == targets) {
+                long offered[] = {0x7ffffff0, static_cast<long>(utf8)};
+                XChangeProperty(display_, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<unsigned char*>(offered), 2);
+            } else if (request.target == utf8) {
+                XChangeProperty(display_, request.requestor, request.property, utf8, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>("still read"), 10);
+            } else {
+                reply.property = None;
+            }
+            XSendEvent(display_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+            XFlush(display_);
+        }
+    }
+
+    Display* display_;
+    ::Window window_;
+    Atom clipboard_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(ClipboardX11Test, AnAtomThatDoesNotExistInAnotherOwnersTargetsIsPassedOver) {
+    BogusTargetsOwner owner(xvfb_.display());
+    EXPECT_EQ(*read_pc_clipboard(*state_), (Json{{"kind", "text"}, {"text", "still read"}}));
 }
 
 // A focused window that pastes the clipboard's text when it gets Ctrl+V.
