@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "platform/linux/pulse_capture.hpp"
 #include "platform/port_selection.hpp"
 #include "platform/sim/sim_capture.hpp"
 
@@ -75,7 +76,7 @@ std::optional<StreamErrorKind> stream_error_kind_from_name(std::string_view name
 
 std::unique_ptr<CapturePort> select_capture_port() {
     return select_port<CapturePort>(
-        "capture", [] { return std::unique_ptr<CapturePort>(); }, [] { return SimCapture::from_environment(); });
+        "capture", []() -> std::unique_ptr<CapturePort> { return PulseCapture::connect_if_available(); }, [] { return SimCapture::from_environment(); });
 }
 
 }  // namespace vl

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/autostart.hpp"
+#include "platform/capture.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/input.hpp"
 #include "platform/network.hpp"
@@ -21,6 +22,8 @@ struct Ports {
     std::unique_ptr<ProcessesPort> processes;
     // Never null: an unavailable clipboard fails every opening.
     std::unique_ptr<ClipboardPort> clipboard;
+    // Null: no sound server, nothing can be captured.
+    std::unique_ptr<CapturePort> capture;
     // The last master volume read from the default output device.
     EndpointVolumeCells volume_cells;
 };
