@@ -10,7 +10,7 @@ import { execFileSync } from 'node:child_process'
 import { existsSync, readFileSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:net'
 import { join } from 'node:path'
-import { companionSession, freePort, eventually } from '../e2e/lib/companion.mjs'
+import { withCompanion, freePort, eventually } from '../e2e/lib/companion.mjs'
 import { launchBrowser, openPage, screenshotPath } from './lib/browser.mjs'
 import { addLanAddress, removeLanAddress, LAN_ADDRESS } from './lib/lan.mjs'
 
@@ -40,13 +40,9 @@ afterEach(async () => {
   }
 })
 
-async function withCompanion(fn, { wsPort } = {}) {
-  const session = await companionSession({ wsPort, env: { VELMORA_SIM: SIM } })
-  try {
-    await fn({ companion: session.c, dirs: session.dirs, wsPort: session.wsPort })
-  } finally {
-    await session.stop()
-  }
+// A companion with simulated ports; `fn` gets it as `companion`.
+function withSimulatedCompanion(fn, { wsPort } = {}) {
+  return withCompanion(({ c, ...session }) => fn({ companion: c, ...session }), { wsPort, env: { VELMORA_SIM: SIM } })
 }
 
 async function openDashboard(companion) {
@@ -80,7 +76,7 @@ const readJson = (file) => JSON.parse(readFileSync(file, 'utf8'))
 
 describe('pairing code and status', () => {
   test('the QR code in the dialog decodes to the pairing URI of the LAN address and the running port', async () => {
-    await withCompanion(async ({ companion, wsPort }) => {
+    await withSimulatedCompanion(async ({ companion, wsPort }) => {
       const page = await openDashboard(companion)
       const uri = `velmora://connect?v=1&host=${LAN_ADDRESS}&wsPort=${wsPort}`
       await page.waitForSelector(`${testid('qr-button')}:not([disabled])`)
@@ -99,7 +95,7 @@ describe('pairing code and status', () => {
   })
 
   test('the LAN address goes away: no code, and the tray opens the dialog at "no network"', async () => {
-    await withCompanion(async ({ companion, wsPort }) => {
+    await withSimulatedCompanion(async ({ companion, wsPort }) => {
       const page = await openDashboard(companion)
       await page.waitForSelector(`${testid('qr-button')}:not([disabled])`)
       removeLanAddress()
@@ -120,7 +116,7 @@ describe('pairing code and status', () => {
     const port = await freePort()
     await new Promise((resolve) => blocker.listen(port, '0.0.0.0', resolve))
     try {
-      await withCompanion(async ({ companion }) => {
+      await withSimulatedCompanion(async ({ companion }) => {
         const page = await openDashboard(companion)
         await eventually(async () => (await page.getAttribute(testid('status-dot'), 'data-online')) === 'false')
         assert.equal(await page.isDisabled(testid('qr-button')), true)
@@ -136,7 +132,7 @@ describe('pairing code and status', () => {
 
 describe('settings', () => {
   test('language, text size and the three switches reach the companion', async () => {
-    await withCompanion(async ({ companion, dirs }) => {
+    await withSimulatedCompanion(async ({ companion, dirs }) => {
       const page = await openDashboard(companion)
       await openSettings(page)
 
@@ -178,7 +174,7 @@ describe('settings', () => {
   })
 
   test('colours: the mode, a mode colour and the accent, kept across a reload', async () => {
-    await withCompanion(async ({ companion }) => {
+    await withSimulatedCompanion(async ({ companion }) => {
       const page = await openDashboard(companion)
       await openSettings(page)
       const mode = () => page.evaluate(() => document.documentElement.dataset.mode)
@@ -210,7 +206,7 @@ describe('settings', () => {
   })
 
   test('the checklist counts what is done and opens the pairing dialog', async () => {
-    await withCompanion(async ({ companion }) => {
+    await withSimulatedCompanion(async ({ companion }) => {
       const page = await openDashboard(companion)
       await openSettings(page)
       assert.equal(await page.getAttribute(testid('check-server'), 'data-done'), 'true')
@@ -231,7 +227,7 @@ describe('settings', () => {
   })
 
   test('network: a new port is saved, the companion restarts and the code comes back with it', async () => {
-    await withCompanion(async ({ companion, dirs, wsPort }) => {
+    await withSimulatedCompanion(async ({ companion, dirs, wsPort }) => {
       const page = await openDashboard(companion)
       await openSettings(page)
       await page.click('[data-nav="network"]')
@@ -267,7 +263,7 @@ describe('settings', () => {
   })
 
   test('updates: with the update servers out of reach the check says it failed', async () => {
-    await withCompanion(async ({ companion }) => {
+    await withSimulatedCompanion(async ({ companion }) => {
       const page = await openDashboard(companion)
       await openSettings(page)
       await page.click('[data-nav="updates"]')
@@ -279,7 +275,7 @@ describe('settings', () => {
   })
 
   test('export and import through the dialogs', async () => {
-    await withCompanion(async ({ companion, dirs }) => {
+    await withSimulatedCompanion(async ({ companion, dirs }) => {
       const page = await openDashboard(companion)
       await openSettings(page)
       await page.click('[data-nav="backup"]')
@@ -320,7 +316,7 @@ describe('settings', () => {
   })
 
   test('about: the version and the store pages', async () => {
-    await withCompanion(async ({ companion }) => {
+    await withSimulatedCompanion(async ({ companion }) => {
       const page = await openDashboard(companion)
       await openSettings(page)
       assert.equal(await page.textContent(testid('about-version')), 'v26.11.2622')

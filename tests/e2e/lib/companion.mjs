@@ -154,13 +154,14 @@ export const serverJson = (wsPort) => JSON.stringify({ wsPort, webEnabled: false
 // A companion in fresh folders whose server.json names a free WebSocket port
 // (or `wsPort`), started once that port has been taken up (or its bind has
 // failed). `setup(dirs)` prepares the folders first and may return `env` for
-// the program and more members for the session. The session holds the
+// the program, `program` to start instead of BIN, and more members for the
+// session. The session holds the
 // companion `c`, `dirs`, `wsPort`, `connect(options)` for a Pad on that port,
 // with `listen` the dashboard's `events` in arrival order, and `stop()`.
 export async function companionSession({ files = {}, args = [], env = {}, listen = false, wsPort, setup } = {}) {
   wsPort ??= await freePort();
   const dirs = makeHome({ files: { 'server.json': serverJson(wsPort), ...files } });
-  const { env: setupEnv = {}, ...extra } = (await setup?.(dirs)) ?? {};
+  const { env: setupEnv = {}, program = BIN, ...extra } = (await setup?.(dirs)) ?? {};
   let c;
   let dash;
   const stop = async () => {
@@ -169,7 +170,7 @@ export async function companionSession({ files = {}, args = [], env = {}, listen
     dirs.cleanup();
   };
   try {
-    c = await startCompanion(dirs, { args, env: { ...setupEnv, ...env } });
+    c = await startCompanionAt(program, dirs, { args, env: { ...setupEnv, ...env } });
     await eventually(async () => {
       const info = (await c.ipc('get_server_info')).body.ok;
       return info?.wsReady || info?.wsBindError;

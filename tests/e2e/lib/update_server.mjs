@@ -100,37 +100,34 @@ export function publishUpdate(server, name, { key, version = NEWER_VERSION, serv
 // beside it) and started from there with the updater pointed at the test's
 // servers; xdg-open is a recorder. `marker` names who the restarted program is.
 export async function startInstalledCompanion({ bin, endpoint, server, certs, key, simulate }) {
-  const { makeHome, serverJson, startCompanionAt, freePort } = await import('./companion.mjs')
-  const dirs = makeHome({ files: { 'server.json': serverJson(await freePort()) } })
-  const install = join(dirs.root, 'install')
-  const real = join(dirs.root, 'real')
-  const tools = join(dirs.root, 'tools')
-  for (const d of [install, real, tools]) mkdirSync(d)
-  for (const folder of [install, real]) {
-    copyFileSync(bin, join(folder, 'velmora-companion'))
-    chmodSync(join(folder, 'velmora-companion'), 0o755)
+  const { companionSession } = await import('./companion.mjs')
+  const setup = (dirs) => {
+    const install = join(dirs.root, 'install')
+    const real = join(dirs.root, 'real')
+    const tools = join(dirs.root, 'tools')
+    for (const d of [install, real, tools]) mkdirSync(d)
+    for (const folder of [install, real]) {
+      copyFileSync(bin, join(folder, 'velmora-companion'))
+      chmodSync(join(folder, 'velmora-companion'), 0o755)
+    }
+    writeFileSync(join(install, 'velmora-module.so'), 'module of this version\n')
+    writeFileSync(join(tools, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$@" >> ${join(tools, 'xdg-open.log')}\n`, { mode: 0o755 })
+    server.routes.set('/latest.json', JSON.stringify({ version: `v${NEWER_VERSION}` }))
+    const marker = join(dirs.root, 'started-as')
+    const env = {
+      VELMORA_SIM: simulate,
+      PATH: tools,
+      VELMORA_TEST_UPDATER_PUBKEY: key.pubkeyBase64,
+      VELMORA_TEST_UPDATER_ENDPOINT: endpoint,
+      VELMORA_TEST_UPDATER_LATEST: `${server.origin}/latest.json`,
+      VELMORA_TEST_UPDATER_PAGE: DOWNLOAD_PAGE,
+      VELMORA_TEST_UPDATER_CA: certs.ca,
+      VELMORA_TEST_MARKER: marker,
+      VELMORA_TEST_REAL_BIN: join(real, 'velmora-companion'),
+    }
+    return { env, program: join(install, 'velmora-companion'), install, marker, openedLog: join(tools, 'xdg-open.log') }
   }
-  writeFileSync(join(install, 'velmora-module.so'), 'module of this version\n')
-  writeFileSync(join(tools, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$@" >> ${join(tools, 'xdg-open.log')}\n`, { mode: 0o755 })
-  server.routes.set('/latest.json', JSON.stringify({ version: `v${NEWER_VERSION}` }))
-  const marker = join(dirs.root, 'started-as')
-  const env = {
-    VELMORA_SIM: simulate,
-    PATH: tools,
-    VELMORA_TEST_UPDATER_PUBKEY: key.pubkeyBase64,
-    VELMORA_TEST_UPDATER_ENDPOINT: endpoint,
-    VELMORA_TEST_UPDATER_LATEST: `${server.origin}/latest.json`,
-    VELMORA_TEST_UPDATER_PAGE: DOWNLOAD_PAGE,
-    VELMORA_TEST_UPDATER_CA: certs.ca,
-    VELMORA_TEST_MARKER: marker,
-    VELMORA_TEST_REAL_BIN: join(real, 'velmora-companion'),
-  }
-  const c = await startCompanionAt(join(install, 'velmora-companion'), dirs, { env, args: ['--hidden'] })
-  const stop = async () => {
-    await c.stop()
-    dirs.cleanup()
-  }
-  return { c, dirs, install, marker, openedLog: join(tools, 'xdg-open.log'), stop }
+  return companionSession({ args: ['--hidden'], setup })
 }
 
 export const DOWNLOAD_PAGE = 'https://127.0.0.1:9/download'
