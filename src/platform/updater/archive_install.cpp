@@ -70,11 +70,12 @@ std::expected<void, std::string> write_all(int fd, std::string_view content) {
 }
 
 // A new file beside the target, created exclusively and never through a link.
-std::expected<StagedFile, std::string> stage_file(const std::filesystem::path& folder, const ArchiveFile& file) {
+std::expected<StagedFile, std::string> stage_file(const std::filesystem::path& folder, const ArchiveFile& file,
+                                                 bool executable) {
     auto suffix = random_hex(8);
     if (!suffix) return std::unexpected("no randomness for a staging name: " + suffix.error());
     StagedFile s{folder / ("." + file.name + ".update-" + *suffix), folder / file.name};
-    mode_t mode = file.executable ? 0755 : 0644;
+    mode_t mode = executable ? 0755 : 0644;
     int fd = ::open(s.staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) return std::unexpected("cannot write into the install folder " + folder.string() + ": " + os_error_text(errno));
     auto written = write_all(fd, file.content);
@@ -125,7 +126,8 @@ std::expected<void, std::string> install_update_files(const std::filesystem::pat
         return std::unexpected("the archive does not hold the program " + std::string(required_name));
     std::vector<StagedFile> staged;
     for (const auto& file : files) {
-        auto s = stage_file(folder, file);
+        // The program itself must stay executable, whatever the archive says.
+        auto s = stage_file(folder, file, file.executable || file.name == required_name);
         if (!s) {
             remove_staged(staged);
             return std::unexpected(s.error());

@@ -6,13 +6,13 @@
 namespace vl {
 namespace {
 
+#ifdef VELMORA_UPDATER_TEST_MODE
 std::optional<std::string> env_text(const char* name) {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') return std::nullopt;
     return std::string(value);
 }
 
-#ifdef VELMORA_UPDATER_TEST_MODE
 bool test_hooks_on() {
     const char* hooks = std::getenv("VELMORA_TEST_HOOKS");
     return hooks != nullptr && std::string_view(hooks) == "1";
@@ -46,6 +46,8 @@ bool is_loopback_url(std::string_view url, std::string_view scheme) {
     std::string prefix = std::string(scheme) + "://";
     if (!url.starts_with(prefix)) return false;
     url.remove_prefix(prefix.size());
+    // No user part: "127.0.0.1:1@example.com" names example.com.
+    if (url.substr(0, url.find('/')).find('@') != std::string_view::npos) return false;
     for (std::string_view host : {"127.0.0.1", "localhost"}) {
         if (!url.starts_with(host)) continue;
         std::string_view rest = url.substr(host.size());

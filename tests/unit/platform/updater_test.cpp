@@ -151,6 +151,8 @@ TEST(UpdaterSettings, LoopbackAddresses) {
         {"https://localhost.example.com/", "https", false},
         {"http://127.0.0.1:80/", "https", false},
         {"https://example.com/?127.0.0.1", "https", false},
+        {"https://127.0.0.1:443@example.com/", "https", false},
+        {"https://127.0.0.1/a@b", "https", true},
     };
     for (auto [url, scheme, loopback] : cases) EXPECT_EQ(is_loopback_url(url, scheme), loopback) << url;
 }
@@ -195,8 +197,9 @@ TEST(UpdateArchive, InstallsEveryFileOverItsOldOne) {
     TempDir dir;
     ASSERT_TRUE(write_file_in_place(dir.path() / "velmora-companion", "old program"));
     ASSERT_TRUE(write_file_in_place(dir.path() / "module.so", "old module"));
+    // The program comes without its executable bit and gets it back.
     auto files = read_update_archive(make_archive(
-        {{"./velmora-companion", "new program"}, {"module.so", "new module", AE_IFREG | 0644}, {"./", "", AE_IFDIR | 0755}}));
+        {{"./velmora-companion", "new program", AE_IFREG | 0644}, {"module.so", "new module", AE_IFREG | 0644}, {"./", "", AE_IFDIR | 0755}}));
     ASSERT_TRUE(files) << files.error();
     ASSERT_TRUE(install_update_files(dir.path(), *files, "velmora-companion"));
     EXPECT_EQ(read_file(dir.path() / "velmora-companion").value(), "new program");
