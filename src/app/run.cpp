@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/framework_services.hpp"
+#include "audio/audio_state.hpp"
 #include "app/ipc_dispatch.hpp"
 #include "app/main_window.hpp"
 #include "actions/action_state.hpp"
@@ -178,10 +179,12 @@ int run(int argc, char** argv) {
     link_events.emit = [&shell](std::string event, Json payload) { shell.emit(std::move(event), std::move(payload)); };
     LinkState link(runtime.executor(), std::move(link_events));
     ActionState actions(ports.input.get(), ports.volume.get(), ports.volume_cells);
+    AudioState audio(runtime.executor());
     ClipState clip(clock, *ports.clipboard);
     App app{context, shell, runtime, events, clock, ports, core};
     app.link = &link;
     app.actions = &actions;
+    app.audio = &audio;
     app.clip = &clip;
     app.args = args;
     app.program_path = program;

@@ -8,6 +8,7 @@
 #include "app/lan_watch.hpp"
 #include "app/main_window.hpp"
 #include "app/tray.hpp"
+#include "audio/relay_listener.hpp"
 #include "app/pad_messages.hpp"
 #include "clip/blob_http.hpp"
 #include "link/blob_socket.hpp"
@@ -63,6 +64,7 @@ std::expected<void, std::string> setup_app(App& app) {
     auto config_dir = app.config_dir();
     if (!config_dir) return std::unexpected("Failed to resolve config dir: " + config_dir.error());
     asio::co_spawn(app.runtime.executor(), watch_lan_ip(app), asio::detached);
+    asio::co_spawn(app.runtime.executor(), start_audio_relay_task(app), asio::detached);
     listen_for_trigger_macro(app);
     return {};
 }
