@@ -1,11 +1,12 @@
 // The action engine's process-wide state, one per App (`app.actions`): the
-// input port behind INPUT_LOCK, and what the top floor tells the engine to
+// input port behind INPUT_LOCK, the names of the sounds, and what the top floor tells the engine to
 // call after a change that other parts show.
 #pragma once
 
 #include <functional>
 
 #include "actions/input_context.hpp"
+#include "actions/sound_playback.hpp"
 #include "platform/volume.hpp"
 
 namespace vl {
@@ -21,6 +22,7 @@ public:
     InputState input;
     EndpointVolumePort* const volume;
     EndpointVolumeCells& volume_cells;
+    SoundAliases sound_aliases;
 
     // Rebuilds the tray menu after a board switch; empty while there is no tray.
     std::function<void()> refresh_tray_menu;

@@ -5,16 +5,13 @@
 #include "actions/app_action.hpp"
 #include "actions/command_action.hpp"
 #include "actions/link_action.hpp"
+#include "actions/sound_playback.hpp"
 #include "actions/system_action.hpp"
 #include "core/app.hpp"
 #include "platform/ports.hpp"
 
 namespace vl {
 namespace {
-
-ActionResult not_in_this_build(std::string_view action_type) {
-    return std::unexpected(std::string(action_type) + " actions are not available in this build");
-}
 
 ProcessesPort& processes_of(App& app) {
     return app.ports.processes ? *app.ports.processes : unavailable_processes();
@@ -39,8 +36,9 @@ boost::asio::awaitable<ActionResult> route_system_action(App& app, std::string_v
     co_return run_system_action(processes_of(app), system_action);
 }
 
-boost::asio::awaitable<ActionResult> route_sound_action(App&, std::string_view) {
-    co_return not_in_this_build("sound");
+boost::asio::awaitable<ActionResult> route_sound_action(App& app, std::string_view sound_file) {
+    ActionResult result = co_await play_sound_action(app, sound_file);
+    co_return result;
 }
 
 }  // namespace vl

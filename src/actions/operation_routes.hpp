@@ -1,7 +1,5 @@
 // The one entry point of each operation that lives in its own module:
-// programs, commands, links, power actions and sounds. Until a module is part
-// of the build its actions fail with "<type> actions are not available in
-// this build" (sounds only, now).
+// programs, commands, links, power actions and sounds.
 #pragma once
 
 #include <string_view>

@@ -9,6 +9,7 @@
 #include "actions/action_state.hpp"
 #include "actions/board_switch.hpp"
 #include "actions/master_volume.hpp"
+#include "actions/sound_upload.hpp"
 #include "clip/clip_messages.hpp"
 #include "core/app.hpp"
 #include "link/link_state.hpp"
@@ -33,8 +34,8 @@ std::optional<std::string> text_member(const std::optional<Json>& payload, const
 
 }  // namespace
 
-// "media_control", "get_now_playing" and "sound_upload" join here with their
-// handlers; until then they are ignored like any unknown type.
+// "media_control" and "get_now_playing" join here with their handlers;
+// until then they are ignored like any unknown type.
 asio::awaitable<void> dispatch_pad_message(PadContext& context, PadMessageState& state, WSMessage message) {
     App& app = context.app;
     const std::string& type = message.type;
@@ -45,6 +46,8 @@ asio::awaitable<void> dispatch_pad_message(PadContext& context, PadMessageState&
         if (payload) app.events.emit("trigger-macro", *payload);
     } else if (type == "get_master_volume") {
         start_side_task(app, handle_get_master_volume(app));
+    } else if (type == "sound_upload") {
+        if (payload) start_side_task(app, import_sound_upload(app, *payload));
     } else if (type == "set_board") {
         if (auto board_id = text_member(payload, "boardId")) start_side_task(app, handle_set_board(app, *board_id));
     } else if (type == "set_accent") {

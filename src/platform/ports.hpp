@@ -10,6 +10,7 @@
 #include "platform/input.hpp"
 #include "platform/network.hpp"
 #include "platform/processes.hpp"
+#include "platform/sound.hpp"
 #include "platform/volume.hpp"
 
 namespace vl {
@@ -24,6 +25,8 @@ struct Ports {
     std::unique_ptr<ClipboardPort> clipboard;
     // Null: no sound server, nothing can be captured.
     std::unique_ptr<CapturePort> capture;
+    // Shared with the threads of the sounds that are playing.
+    std::shared_ptr<SoundPort> sound;
     // The last master volume read from the default output device.
     EndpointVolumeCells volume_cells;
 };

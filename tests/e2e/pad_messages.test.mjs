@@ -47,7 +47,7 @@ test('ping is answered with exactly pong; unknown types and handlers not built g
   await withPads(async ({ connect }) => {
     const pad = await connect();
     const from = pad.messages.length;
-    for (const type of ['Ping', 'nonsense', 'media_control', 'get_now_playing', 'sound_upload']) {
+    for (const type of ['Ping', 'nonsense', 'media_control', 'get_now_playing']) {
       pad.sendMessage(type, { action: 'play', reqId: 'r1', buttonId: 'x', name: 'a.mp3', data: '' });
     }
     pad.sendMessage('press');
