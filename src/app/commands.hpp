@@ -48,9 +48,11 @@ IpcOutcome cmd_open_external_link(App&, const IpcArgs&);
 IpcOutcome cmd_probe_input_permission(App&, const IpcArgs&);
 IpcOutcome cmd_get_input_permission_diagnostics(App&, const IpcArgs&);
 
-// Installed applications and shortcut targets (installed_app_commands.cpp).
+// Installed applications, shortcut targets and the clipboard's file list
+// (installed_app_commands.cpp).
 IpcOutcome cmd_list_installed_apps(App&, const IpcArgs&);
 IpcOutcome cmd_resolve_shortcut(App&, const IpcArgs&);
+IpcOutcome cmd_read_clipboard_files(App&, const IpcArgs&);
 
 // The ".app" folder around a program at <bundle>.app/Contents/MacOS/<name>, else nothing.
 std::optional<std::string> app_bundle_path(const std::filesystem::path& executable);

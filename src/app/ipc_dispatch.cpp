@@ -40,6 +40,7 @@ constexpr auto kCommands = std::to_array<IpcCommand>({
     {"list_installed_apps", cmd_list_installed_apps, nullptr},
     {"list_apple_shortcuts", nullptr, cmd_list_apple_shortcuts},
     {"resolve_shortcut", cmd_resolve_shortcut, nullptr},
+    {"read_clipboard_files", cmd_read_clipboard_files, nullptr},
     {"open_external_link", cmd_open_external_link, nullptr},
     {"set_app_locale", cmd_set_app_locale, nullptr},
 });

@@ -152,6 +152,15 @@ std::expected<Json, std::string> read_pc_clipboard(ClipState& state) {
     return image_answer(state);
 }
 
+ClipResult<std::vector<std::string>> read_clipboard_file_list(ClipState& state) {
+    auto board = OpenedClipboard::open(state);
+    if (!board) return std::unexpected(board.error());
+    if (!(*board)->has(ClipFormat::files)) return std::vector<std::string>{};
+    auto files = (*board)->read_files();
+    if (!files && files.error().kind == Kind::content_not_available) return std::vector<std::string>{};
+    return files;
+}
+
 ClipResult<void> write_clipboard_text(ClipState& state, const std::string& text) {
     auto board = OpenedClipboard::open(state);
     if (!board) return std::unexpected(board.error());

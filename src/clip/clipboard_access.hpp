@@ -26,6 +26,10 @@ inline constexpr std::string_view kClipTooLarge = "natv.clipTooLarge|";
 // One of the "clip_data" shapes (files, text, image, empty) or an error text.
 std::expected<Json, std::string> read_pc_clipboard(ClipState& state);
 
+// The clipboard's file list, empty when it holds no files (text, an image,
+// nothing); a failure only when the clipboard cannot be opened or read.
+ClipResult<std::vector<std::string>> read_clipboard_file_list(ClipState& state);
+
 ClipResult<void> write_clipboard_text(ClipState& state, const std::string& text);
 
 // Decodes a PNG, JPEG or BMP file (before the lock) and puts it on the

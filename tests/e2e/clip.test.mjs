@@ -342,3 +342,17 @@ test('a received-files folder that cannot be created is a write error', async ()
     rmSync(blocker, { force: true });
   }
 });
+
+test('read_clipboard_files lists the files on the clipboard, and nothing once it holds text', async () => {
+  await withCompanion(async ({ c, wsPort, dirs }) => {
+    const pad = await Pad.connect(wsPort);
+    await pad.received(2);
+    assert.deepEqual((await c.ipc('read_clipboard_files')).body, { ok: [] });
+    const { url } = await offer(pad, { kind: 'file', size: 3, name: 'notes.txt' });
+    assert.equal((await rawHttp(wsPort, putHead(url, 3), { body: Buffer.from('abc') })).status, 200);
+    assert.deepEqual((await c.ipc('read_clipboard_files')).body, { ok: [join(received(dirs), 'notes.txt')] });
+    assert.equal((await ask(pad, 'clip_set', { text: 'hello' })).payload.ok, true);
+    assert.deepEqual((await c.ipc('read_clipboard_files')).body, { ok: [] });
+    await pad.close();
+  });
+});

@@ -42,6 +42,20 @@ ClipImage tiny_image(std::uint8_t red) {
     return ClipImage{2, 1, {red, 2, 3, 255, red, 5, 6, 255}};
 }
 
+TEST_F(ClipboardAccess, FileListForTheButtonEditor) {
+    EXPECT_EQ(read_clipboard_file_list(state), std::vector<std::string>{});
+    put_bytes(ClipFormat::text, "/not/a/file/list");
+    EXPECT_EQ(read_clipboard_file_list(state), std::vector<std::string>{});
+    put_files({"/a b/c.txt", "/d"});  // listed as they are, existing or not
+    EXPECT_EQ(read_clipboard_file_list(state), (std::vector<std::string>{"/a b/c.txt", "/d"}));
+
+    auto none = unavailable_clipboard();
+    ClipState nowhere{clock, *none};
+    auto failed = read_clipboard_file_list(nowhere);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().kind, ClipboardFailure::Kind::not_supported);
+}
+
 TEST_F(ClipboardAccess, FileListsKeepTenRegularFilesAndCountTheRest) {
     std::vector<std::string> files;
     for (int i = 0; i < 12; ++i) files.push_back(make_file("f" + std::to_string(i) + ".txt"));
