@@ -147,6 +147,7 @@ int run(int argc, char** argv) {
     ports.clipboard = select_clipboard_port();
     ports.capture = select_capture_port();
     ports.sound = select_sound_port();
+    ports.sysinfo = select_system_info_port();
     ports.network = std::make_unique<LinuxNetworkInfo>();
     shell.register_service("autostart", ports.autostart ? autostart_service(*ports.autostart, runtime)
                                                         : unavailable_service("autostart", "no autostart folder"));

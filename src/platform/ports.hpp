@@ -11,6 +11,7 @@
 #include "platform/network.hpp"
 #include "platform/processes.hpp"
 #include "platform/sound.hpp"
+#include "platform/sysinfo.hpp"
 #include "platform/volume.hpp"
 
 namespace vl {
@@ -27,8 +28,13 @@ struct Ports {
     std::unique_ptr<CapturePort> capture;
     // Shared with the threads of the sounds that are playing.
     std::shared_ptr<SoundPort> sound;
+    std::unique_ptr<SystemInfoPort> sysinfo;
     // The last master volume read from the default output device.
     EndpointVolumeCells volume_cells;
 };
+
+inline SystemInfoPort& system_info_port(Ports& ports) {
+    return ports.sysinfo ? *ports.sysinfo : unavailable_system_info();
+}
 
 }  // namespace vl
