@@ -4,6 +4,8 @@
 #include <boost/asio/detached.hpp>
 
 #include "actions/action_runner.hpp"
+#include "actions/custom_data_feed.hpp"
+#include "actions/metrics_feed.hpp"
 #include "app/autostart_entry.hpp"
 #include "app/lan_watch.hpp"
 #include "app/main_window.hpp"
@@ -63,6 +65,10 @@ std::expected<void, std::string> setup_app(App& app) {
     asio::co_spawn(app.runtime.executor(), run_ws_server(app), asio::detached);
     auto config_dir = app.config_dir();
     if (!config_dir) return std::unexpected("Failed to resolve config dir: " + config_dir.error());
+    asio::co_spawn(app.runtime.executor(), metrics_task(app, *config_dir), asio::detached);
+    // Resolved again; should that fail, the feed finds no layout (and so runs
+    // nothing) rather than reading one from the working folder.
+    asio::co_spawn(app.runtime.executor(), custom_data_task(app, app.config_dir()), asio::detached);
     asio::co_spawn(app.runtime.executor(), watch_lan_ip(app), asio::detached);
     asio::co_spawn(app.runtime.executor(), start_audio_relay_task(app), asio::detached);
     listen_for_trigger_macro(app);

@@ -7,6 +7,10 @@ import { eventually } from './wait.mjs';
 
 const isPong = (m) => m.type === 'pong';
 
+// The metrics feed sends every pad a sample on its own clock, from start-up
+// on; pads keep those in `metrics`, apart from the messages that tests count.
+export const isMetricSample = (message) => message?.type === 'metric_update';
+
 export class Pad {
   // Resolves once the handshake is done, and with `greeting` once the layout
   // has come too. `messages` collects every text frame, parsed, in arrival
@@ -29,14 +33,20 @@ export class Pad {
     this.ws = ws;
     this.raw = [];
     this.messages = [];
+    this.metrics = [];
     this.seen = 0; // how far next() has looked
     this.closed = new Promise((resolve) => ws.on('close', (code) => resolve({ code })));
     ws.on('error', () => {});
     ws.on('message', (data, isBinary) => {
       if (isBinary) return;
       const text = data.toString();
+      const message = JSON.parse(text);
+      if (isMetricSample(message)) {
+        this.metrics.push(message);
+        return;
+      }
       this.raw.push(text);
-      this.messages.push(JSON.parse(text));
+      this.messages.push(message);
     });
   }
 
