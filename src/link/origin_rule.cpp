@@ -53,6 +53,9 @@ bool is_loopback_name(std::string_view host) { return host == "localhost" || hos
 bool handshake_origin_allowed(std::optional<std::string_view> origin, std::optional<std::string_view> host_header,
                               std::string_view pc_name) {
     if (!origin) return true;
+    // Sandboxed frames and file: pages send the opaque origin: still a web page,
+    // and one whose host cannot be checked.
+    if (ascii_lower(*origin) == "null") return false;
     auto authority = web_origin_authority(*origin);
     if (!authority) return true;
     if (!host_header) return false;

@@ -3,7 +3,8 @@
 // a loopback name or the Host header's host, and the Host header's host is
 // an IP address, a loopback name or this PC's own name (with or without
 // ".local"). So a page on the web cannot talk to the companion, not even
-// through a DNS name that it points at this PC. Handshakes without Origin,
+// through a DNS name that it points at this PC. The opaque origin "null"
+// (a sandboxed frame, a file: page) is refused. Handshakes without Origin,
 // or with another scheme (an app's own web view), are not affected.
 #pragma once
 

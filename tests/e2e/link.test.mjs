@@ -185,6 +185,7 @@ test('a web page may open the link only from this PC or a loopback address', asy
       { name: 'page from the same host', headers: { Origin: `http://127.0.0.1:${wsPort}` }, ok: true },
       { name: 'app scheme', headers: { Origin: 'capacitor://localhost', Host: `evil.example:${wsPort}` }, ok: true },
       { name: 'foreign page', headers: { Origin: 'https://evil.example' }, ok: false },
+      { name: 'sandboxed frame or file: page', headers: { Origin: 'null' }, ok: false },
       { name: 'rebound name', headers: { Origin: `http://evil.example:${wsPort}`, Host: `evil.example:${wsPort}` }, ok: false },
     ];
     for (const t of cases) {
@@ -198,6 +199,7 @@ test('a web page may open the link only from this PC or a loopback address', asy
       }
     }
     await eventually(() => /\[ws\] connection 127\.0\.0\.1:\d+ failed: Origin not allowed: https:\/\/evil\.example/.test(c.stderr));
+    await eventually(() => /\[ws\] connection 127\.0\.0\.1:\d+ failed: Origin not allowed: null\n/.test(c.stderr));
     await eventually(async () => (await c.ipc('get_active_connection_count')).body.ok === 0);
   });
 });

@@ -37,6 +37,13 @@ TEST(OriginRule, WebPagesOnlyFromThisPcOrLoopback) {
         {"http://evil.example:8089", "evil.example:8089", false},
         {"http://localhost.evil.example", "localhost.evil.example:8089", false},
         {"http://studio-pc.local.evil", "studio-pc.local.evil:8089", false},
+        // An opaque origin: a sandboxed frame or a file: page, whatever the Host.
+        {"null", "127.0.0.1:8089", false},
+        {"null", "192.168.1.20:8089", false},
+        {"null", "studio-pc.local:8089", false},
+        {"NULL", std::nullopt, false},
+        // Only the whole value is opaque; an app scheme that merely starts so is not.
+        {"nullapp://pad", "192.168.1.20:8089", true},
         // A web page with no usable Host.
         {"http://localhost", std::nullopt, false},
         {"http://localhost", "", false},
