@@ -12,8 +12,6 @@ bool has_web_scheme(std::string_view url) {
     return lower.starts_with("http://") || lower.starts_with("https://");
 }
 
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
 bool has_control_character(std::string_view url) {
     for (std::size_t offset = 0; offset < url.size();) {
         if (is_control(next_code_point(url, offset))) return true;

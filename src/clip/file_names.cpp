@@ -8,8 +8,6 @@
 namespace vl {
 namespace {
 
-bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
-
 bool is_refused_punctuation(char32_t c) {
     constexpr std::u32string_view kRefused = U"\"*:<>?|";
     return kRefused.find(c) != std::u32string_view::npos;

@@ -21,6 +21,19 @@ Json client_view(const std::string& conn, const ConnectedClient& client) {
                 {"standby", client.standby}};
 }
 
+// A device name may hold anything; line breaks, terminal controls and
+// direction overrides would disguise it in the dashboard, the tray and the log.
+std::string without_control_characters(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    for (std::size_t offset = 0; offset < text.size();) {
+        std::size_t start = offset;
+        char32_t code_point = next_code_point(text, offset);
+        if (!is_control(code_point) && !is_bidi_control(code_point)) kept.append(text.substr(start, offset - start));
+    }
+    return kept;
+}
+
 bool differs(const std::optional<std::string>& update, const std::optional<std::string>& stored) {
     return update && update != stored;
 }
@@ -29,7 +42,8 @@ bool differs(const std::optional<std::string>& update, const std::optional<std::
 
 std::optional<std::string> clean_client_text(std::optional<std::string_view> text) {
     if (!text) return std::nullopt;
-    std::string_view trimmed = trim(*text);
+    std::string shown = without_control_characters(*text);
+    std::string_view trimmed = trim(shown);
     if (trimmed.empty()) return std::nullopt;
     return std::string(take_code_points(trimmed, kClientTextMaxCodePoints));
 }

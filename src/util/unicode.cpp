@@ -54,6 +54,12 @@ bool is_white_space(char32_t code_point) {
     return u_hasBinaryProperty(static_cast<UChar32>(code_point), UCHAR_WHITE_SPACE);
 }
 
+bool is_control(char32_t code_point) { return u_charType(static_cast<UChar32>(code_point)) == U_CONTROL_CHAR; }
+
+bool is_bidi_control(char32_t code_point) {
+    return u_hasBinaryProperty(static_cast<UChar32>(code_point), UCHAR_BIDI_CONTROL);
+}
+
 std::string_view trim_start(std::string_view text) {
     std::size_t offset = 0;
     while (offset < text.size()) {

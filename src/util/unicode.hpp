@@ -17,6 +17,12 @@ std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);
 bool is_white_space(char32_t code_point);
 
+// General category Cc: C0 controls, DEL and C1 controls.
+bool is_control(char32_t code_point);
+
+// The bidirectional formatting marks, embeddings, overrides and isolates.
+bool is_bidi_control(char32_t code_point);
+
 // Canonical composition (NFC).
 std::string nfc(std::string_view text);
 

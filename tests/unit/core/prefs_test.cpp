@@ -102,5 +102,38 @@ TEST(LogLine, FormAndDebugFilter) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Action failed (shortcut): bad\n");
 }
 
+TEST(LogLine, OutsideTextStaysOnOneShortLine) {
+    const std::string at_limit(kLogMessageMaxCodePoints, 'x');
+    std::string accents_over;  // é, two bytes each: the cut keeps whole code points
+    for (std::size_t i = 0; i < kLogMessageMaxCodePoints + 1; ++i) accents_over += "\xC3\xA9";
+    struct Case {
+        std::string message;
+        std::string written;
+    } cases[] = {
+        // A line feed in a pad's text cannot start a line of its own.
+        {"press failed (x\n[app] dashboard on http://evil)", "press failed (x\\n[app] dashboard on http://evil)"},
+        {"a\rb\tc", "a\\rb\\tc"},
+        {std::string("nul\0esc\x1b[2Jdel\x7f", 15), "nul\\x00esc\\x1b[2Jdel\\x7f"},
+        {"c1 \xC2\x9B end", "c1 \\x9b end"},
+        // Printable text, other scripts and malformed bytes pass as they are.
+        {"Gr\xC3\xBC\xC3\x9F \xE2\x80\x94 \\n \xFF", "Gr\xC3\xBC\xC3\x9F \xE2\x80\x94 \\n \xFF"},
+        {at_limit, at_limit},
+        {at_limit + "y", at_limit + "\xE2\x80\xA6"},
+        {accents_over, accents_over.substr(0, 2 * kLogMessageMaxCodePoints) + "\xE2\x80\xA6"},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        log_line("warn", "ws", c.message);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[ws] " + c.written + "\n") << c.message;
+        ::testing::internal::CaptureStderr();
+        log_plain_line(c.message);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.written + "\n") << c.message;
+    }
+    // An 8 MiB id costs a line of a few hundred bytes.
+    ::testing::internal::CaptureStderr();
+    log_line("warn", "ws", "refused press " + std::string(8 << 20, 'i'));
+    EXPECT_LT(::testing::internal::GetCapturedStderr().size(), 4 * kLogMessageMaxCodePoints);
+}
+
 }  // namespace
 }  // namespace vl

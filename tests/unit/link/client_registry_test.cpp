@@ -33,12 +33,13 @@ protected:
     int tray_rebuilds = 0;
 };
 
-TEST(CleanClientText, TrimsUnicodeBlanksAndCutsToSixtyFourCodePoints) {
+TEST(CleanClientText, TrimsBlanksDropsControlsAndCutsToSixtyFourCodePoints) {
     struct Case {
         std::optional<std::string_view> in;
         std::optional<std::string> out;
     };
     const std::string eighty(80, 'n');
+    const std::string controls_then_name = std::string(70, '\x02') + "Pixel";
     std::string accents;
     for (int i = 0; i < 70; ++i) accents += "\xC3\xA9";  // é, two bytes each
     const Case cases[] = {
@@ -50,6 +51,15 @@ TEST(CleanClientText, TrimsUnicodeBlanksAndCutsToSixtyFourCodePoints) {
         {"\xC2\xA0iPad\xE2\x80\x83", "iPad"},
         {eighty, std::string(64, 'n')},
         {accents, accents.substr(0, 128)},
+        // Controls and direction overrides are dropped, also where they would hide blanks.
+        {"Tab\nS9\r", "TabS9"},
+        {"\x1b[31mred\x1b[0m", "[31mred[0m"},
+        {"\x01 iPad \x7f", "iPad"},
+        {"\xC2\x85", std::nullopt},                                   // NEL, a C1 control
+        {"\xE2\x80\xAE" "evil\xE2\x80\xAC", "evil"},                    // right-to-left override, pop
+        {"a\xE2\x80\x8F" "b\xE2\x81\xA6" "c\xE2\x81\xA9\xD8\x9C", "abc"},  // RLM, LRI, PDI, Arabic letter mark
+        {"\xE2\x80\x8D\xF0\x9F\x91\x8D", "\xE2\x80\x8D\xF0\x9F\x91\x8D"},     // a joiner is not a direction mark
+        {controls_then_name, "Pixel"},
     };
     for (const auto& c : cases) EXPECT_EQ(clean_client_text(c.in), c.out) << (c.in ? *c.in : "<none>");
 }
