@@ -2,14 +2,18 @@
 // pressing one runs nothing.
 #pragma once
 
+#include <string_view>
+
 #include "actions/button_config.hpp"
 
 namespace vl {
 
-inline bool is_display_only(const ButtonConfig& button) {
-    if (!button.button_kind) return false;
-    const auto& kind = *button.button_kind;
+inline bool is_display_only_kind(std::string_view kind) {
     return kind == "monitor" || kind == "clock" || kind == "label";
+}
+
+inline bool is_display_only(const ButtonConfig& button) {
+    return button.button_kind && is_display_only_kind(*button.button_kind);
 }
 
 }  // namespace vl

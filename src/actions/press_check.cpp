@@ -1,5 +1,6 @@
 #include "actions/press_check.hpp"
 
+#include <cstdint>
 #include <vector>
 
 #include <fmt/format.h>
@@ -72,6 +73,70 @@ bool subtree_holds(const Json& node, const ActionRequest& request) {
     return false;
 }
 
+// A single action runs from the button itself, its hold action, a toggle's
+// other action ...; never one of its steps on its own, which would run it
+// apart from the sequence it was stored in.
+bool holds_single_action(const Json& stored, const ActionRequest& request) {
+    if (action_matches(stored, request)) return true;
+    for (const auto& [key, child] : stored.items()) {
+        if (key != "steps" && subtree_holds(child, request)) return true;
+    }
+    return false;
+}
+
+std::optional<std::uint64_t> stored_delay(const Json& step, bool& readable) {
+    auto found = step.find("delayMs");
+    if (found == step.end() || found->is_null()) return std::nullopt;
+    if (found->is_number_unsigned()) return found->get<std::uint64_t>();
+    if (found->is_number_integer() && found->get<std::int64_t>() >= 0) return found->get<std::uint64_t>();
+    readable = false;
+    return std::nullopt;
+}
+
+bool step_matches(const Json& stored, const ActionStep& step) {
+    if (!stored.is_object() || !action_matches(stored, ActionRequest::of(step))) return false;
+    bool readable = true;
+    auto delay = stored_delay(stored, readable);
+    return readable && delay == step.delay_ms;
+}
+
+// The stored sequence, step for step: a press may neither add, repeat,
+// reorder nor re-time steps.
+bool steps_match(const Json& stored, const std::vector<ActionStep>& steps) {
+    auto found = stored.find("steps");
+    if (found == stored.end() || !found->is_array() || found->size() != steps.size()) return false;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (!step_matches((*found)[i], steps[i])) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> refusal(const ButtonConfig& button, std::string_view what) {
+    return fmt::format("button {} {}", dump_compact(Json(button.id)), what);
+}
+
+// Why the stored button does not allow the press, or nothing when it does.
+std::optional<std::string> mismatch(const Json& stored, const ButtonConfig& button) {
+    if (is_display_only(button)) return std::nullopt;  // runs nothing
+    auto stored_kind = text_member(stored, "buttonKind");
+    if (stored_kind && is_display_only_kind(*stored_kind)) return refusal(button, "only shows something");
+    if (stored_kind != std::optional<std::string_view>(button.button_kind)) {
+        return refusal(button, "is of another kind than the one pressed");
+    }
+    if (button.has_steps()) {
+        if (!steps_match(stored, *button.steps)) {
+            return refusal(button, "holds other steps than the ones pressed");
+        }
+        return std::nullopt;
+    }
+    auto request = ActionRequest::of(button);
+    if (!holds_single_action(stored, request)) {
+        return refusal(button, fmt::format("holds no {} action like the one pressed",
+                                           dump_compact(Json(std::string(request.action_type)))));
+    }
+    return std::nullopt;
+}
+
 void collect_buttons(const Json& buttons, std::string_view id, std::vector<const Json*>& out) {
     if (!buttons.is_array()) return;
     for (const auto& button : buttons) {
@@ -84,14 +149,6 @@ void collect_page_buttons(const Json& pages, std::string_view id, std::vector<co
     for (const auto& page : pages) {
         if (page.is_object() && page.contains("buttons")) collect_buttons(page["buttons"], id, out);
     }
-}
-
-std::vector<ActionRequest> actions_to_run(const ButtonConfig& button) {
-    if (is_display_only(button)) return {};
-    if (!button.has_steps()) return {ActionRequest::of(button)};
-    std::vector<ActionRequest> requests;
-    for (const auto& step : *button.steps) requests.push_back(ActionRequest::of(step));
-    return requests;
 }
 
 }  // namespace
@@ -117,15 +174,13 @@ bool matches_stored_text(std::string_view stored, std::string_view text) {
 std::optional<std::string> check_pad_press(const Json& layout, const ButtonConfig& button) {
     auto stored = stored_buttons(layout, button.id);
     if (stored.empty()) return fmt::format("no button {} in the layout", dump_compact(Json(button.id)));
-    for (const auto& request : actions_to_run(button)) {
-        bool held = false;
-        for (const Json* candidate : stored) held = held || subtree_holds(*candidate, request);
-        if (!held) {
-            return fmt::format("button {} holds no {} action like the one pressed", dump_compact(Json(button.id)),
-                               dump_compact(Json(std::string(request.action_type))));
-        }
+    std::optional<std::string> first_reason;
+    for (const Json* candidate : stored) {
+        auto reason = mismatch(*candidate, button);
+        if (!reason) return std::nullopt;
+        if (!first_reason) first_reason = std::move(reason);
     }
-    return std::nullopt;
+    return first_reason;
 }
 
 }  // namespace vl

@@ -188,6 +188,8 @@ test('presses run only when they match a stored button', async () => {
       { ...BUTTONS.go2, boardId: 'b1' },
       { ...BUTTONS.go2, actionType: 'shortcut', shortcutValue: 'Ctrl+A' },
       { ...BUTTONS.seq, steps: [{ actionType: 'board', boardId: 'b2' }] },
+      { ...BUTTONS.seq, steps: [BUTTONS.seq.steps[0], BUTTONS.seq.steps[0]] },
+      { ...BUTTONS.seq, steps: [{ ...BUTTONS.seq.steps[0], delayMs: Number.MAX_SAFE_INTEGER }] },
       { ...BUTTONS.tpl, boardId: 'bx' },
       stored('stranger', { actionType: 'board', boardId: 'b1' }),
     ];

@@ -72,6 +72,68 @@ TEST(PressCheck, OnlyStoredActionsRun) {
     EXPECT_EQ(check_pad_press(layout, clock), std::nullopt);
 }
 
+ActionStep command_step(std::string command, std::optional<std::uint64_t> delay) {
+    ActionStep step;
+    step.action_type = "command";
+    step.command_value = std::move(command);
+    step.delay_ms = delay;
+    return step;
+}
+
+TEST(PressCheck, TheWholePressMustBeTheStoredOne) {
+    Json layout = layout_with({{"id", "seq"},
+                               {"actionType", "command"},
+                               {"commandValue", "echo single"},
+                               {"steps",
+                                {{{"actionType", "command"}, {"commandValue", "echo a"}, {"delayMs", 250}},
+                                 {{"actionType", "command"}, {"commandValue", "echo b"}}}}});
+    Json label = layout_with({{"id", "seq"}, {"buttonKind", "label"}, {"actionType", "command"}, {"commandValue", "echo left"}});
+    Json slider = layout_with({{"id", "seq"}, {"buttonKind", "slider"}, {"actionType", "media"},
+                               {"mediaAction", "set_volume"}, {"commandValue", "{value}"}});
+    const std::vector<ActionStep> stored_steps = {command_step("echo a", 250), command_step("echo b", std::nullopt)};
+
+    struct Case {
+        const char* name;
+        const Json* layout;
+        std::optional<std::string> kind;
+        std::string action_type;
+        std::optional<std::string> command;
+        std::optional<std::vector<ActionStep>> steps;
+        bool allowed;
+    } cases[] = {
+        {"the stored sequence", &layout, std::nullopt, "command", "echo single", stored_steps, true},
+        {"the sequence's own action without steps", &layout, std::nullopt, "command", "echo single", std::nullopt, true},
+        {"a step repeated", &layout, std::nullopt, "command", "echo single",
+         std::vector{stored_steps[0], stored_steps[0], stored_steps[1]}, false},
+        {"steps reordered", &layout, std::nullopt, "command", "echo single",
+         std::vector{stored_steps[1], stored_steps[0]}, false},
+        {"a step left out", &layout, std::nullopt, "command", "echo single", std::vector{stored_steps[0]}, false},
+        {"a longer delay", &layout, std::nullopt, "command", "echo single",
+         std::vector{command_step("echo a", 1ULL << 63), stored_steps[1]}, false},
+        {"a delay added", &layout, std::nullopt, "command", "echo single",
+         std::vector{stored_steps[0], command_step("echo b", 0)}, false},
+        {"one step run on its own", &layout, std::nullopt, "command", "echo a", std::nullopt, false},
+        {"another kind", &layout, "toggle", "command", "echo single", std::nullopt, false},
+        {"steps added to a single action", &slider, "slider", "media", "40",
+         std::vector{command_step("echo a", std::nullopt)}, false},
+        {"a slider value", &slider, "slider", "media", "40", std::nullopt, true},
+        {"a slider without its kind", &slider, std::nullopt, "media", "40", std::nullopt, false},
+        // A stored display-only button runs nothing, whatever the press leaves out.
+        {"a label's leftover command", &label, std::nullopt, "command", "echo left", std::nullopt, false},
+        {"a label's leftover command as a step", &label, std::nullopt, "command", "echo left",
+         std::vector{command_step("echo left", std::nullopt)}, false},
+        {"a label pressed as a label", &label, "label", "command", "echo left", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        auto press = pressed("seq", c.action_type);
+        press.button_kind = c.kind;
+        press.command_value = c.command;
+        if (c.action_type == "media") press.media_action = "set_volume";
+        press.steps = c.steps;
+        EXPECT_EQ(!check_pad_press(*c.layout, press), c.allowed) << c.name;
+    }
+}
+
 TEST(PressCheck, LegacyLayoutsAndFieldsTheTypeDoesNotRead) {
     Json legacy = {{"buttons", {{{"id", "btn_1"}, {"actionType", "shortcut"}, {"shortcutValue", "Ctrl+C"}}}}};
     auto copy = pressed("btn_1", "shortcut");
