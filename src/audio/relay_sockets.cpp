@@ -11,6 +11,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "platform/accept_policy.hpp"
 #include "util/error_text.hpp"
 #include "util/log.hpp"
 
@@ -20,23 +21,6 @@ namespace {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 using udp = asio::ip::udp;
-
-constexpr std::chrono::milliseconds kAcceptRetryPause{100};
-
-bool is_passing_accept_error(int error) {
-    switch (error) {
-        case EINTR:
-        case ECONNABORTED:
-        case EMFILE:
-        case ENFILE:
-        case ENOBUFS:
-        case ENOMEM:
-        case EPROTO:
-            return true;
-        default:
-            return false;
-    }
-}
 
 // A close-on-exec, non-blocking socket of the given type.
 std::expected<int, std::string> open_socket(int type) {

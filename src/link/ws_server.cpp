@@ -22,6 +22,7 @@
 #include "link/connection.hpp"
 #include "link/link_state.hpp"
 #include "platform/runtime.hpp"
+#include "platform/accept_policy.hpp"
 #include "util/error_text.hpp"
 #include "util/log.hpp"
 
@@ -29,34 +30,6 @@ namespace vl {
 namespace {
 
 using tcp = asio::ip::tcp;
-
-// A pause before accepting again after a failure that passes.
-constexpr std::chrono::milliseconds kAcceptRetryPause{100};
-
-// Failures of one accept that leave the listener sound: the peer gave up, a
-// descriptor or memory limit was hit, a signal came, or (Linux) an error
-// already pending on the new connection was reported by accept.
-bool is_passing_accept_error(int error) {
-    switch (error) {
-        case EINTR:
-        case ECONNABORTED:
-        case EMFILE:
-        case ENFILE:
-        case ENOBUFS:
-        case ENOMEM:
-        case EPROTO:
-        case ENETDOWN:
-        case ENOPROTOOPT:
-        case EHOSTDOWN:
-        case ENONET:
-        case EHOSTUNREACH:
-        case EOPNOTSUPP:
-        case ENETUNREACH:
-            return true;
-        default:
-            return false;
-    }
-}
 
 asio::awaitable<std::uint16_t> configured_port(App& app) {
     auto config = co_await run_blocking(app.runtime.blocking_pool(),
