@@ -46,54 +46,73 @@ private:
     std::vector<std::thread> workers_;
 };
 
+namespace detail {
+
+// The initiation is a named type built outside any coroutine: g++ 12
+// destroys a lambda's init-captures of coroutine parameters twice.
+template <class Submit, class F>
+struct SubmitInitiation {
+    Submit submit;
+    F fn;
+
+    template <class Handler>
+    void operator()(Handler handler) {
+        submit([handler = std::move(handler), fn = std::move(fn)]() mutable {
+            using R = std::invoke_result_t<F&>;
+            std::exception_ptr error;
+            auto ex = asio::get_associated_executor(handler);
+            if constexpr (std::is_void_v<R>) {
+                try {
+                    fn();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                asio::dispatch(ex, [handler = std::move(handler), error]() mutable { std::move(handler)(error); });
+            } else {
+                std::optional<R> value;
+                try {
+                    value.emplace(fn());
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                asio::dispatch(ex, [handler = std::move(handler), error, value = std::move(value)]() mutable {
+                    std::move(handler)(error, std::move(value));
+                });
+            }
+        });
+    }
+};
+
+template <class R>
+asio::awaitable<R> unwrap_result(asio::awaitable<std::optional<R>> pending) {
+    co_return std::move(*(co_await std::move(pending)));
+}
+
+}  // namespace detail
+
 // Runs `fn` through `submit` (which must run the closure it is given once,
 // on some other thread) and resumes the awaiting coroutine on its own
 // executor with the result. An exception thrown by `fn` is rethrown there.
 template <class Submit, class F>
 auto await_on(Submit submit, F fn) -> asio::awaitable<std::invoke_result_t<F&>> {
     using R = std::invoke_result_t<F&>;
+    detail::SubmitInitiation<Submit, F> initiation{std::move(submit), std::move(fn)};
     if constexpr (std::is_void_v<R>) {
-        co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr)>(
-            [submit = std::move(submit), fn = std::move(fn)](auto handler) mutable {
-                submit([handler = std::move(handler), fn = std::move(fn)]() mutable {
-                    std::exception_ptr error;
-                    try {
-                        fn();
-                    } catch (...) {
-                        error = std::current_exception();
-                    }
-                    auto ex = asio::get_associated_executor(handler);
-                    asio::dispatch(ex, [handler = std::move(handler), error]() mutable { std::move(handler)(error); });
-                });
-            },
-            asio::use_awaitable);
+        return asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr)>(std::move(initiation),
+                                                                                             asio::use_awaitable);
     } else {
-        auto result = co_await asio::async_initiate<decltype(asio::use_awaitable),
-                                                    void(std::exception_ptr, std::optional<R>)>(
-            [submit = std::move(submit), fn = std::move(fn)](auto handler) mutable {
-                submit([handler = std::move(handler), fn = std::move(fn)]() mutable {
-                    std::exception_ptr error;
-                    std::optional<R> value;
-                    try {
-                        value.emplace(fn());
-                    } catch (...) {
-                        error = std::current_exception();
-                    }
-                    auto ex = asio::get_associated_executor(handler);
-                    asio::dispatch(ex, [handler = std::move(handler), error, value = std::move(value)]() mutable {
-                        std::move(handler)(error, std::move(value));
-                    });
-                });
-            },
-            asio::use_awaitable);
-        co_return std::move(*result);
+        return detail::unwrap_result<R>(
+            asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr, std::optional<R>)>(
+                std::move(initiation), asio::use_awaitable));
     }
 }
 
 // Blocking work on the pool, awaited without holding a runtime worker.
+// g++ 12 also destroys twice the captures of a lambda written inside a
+// co_await expression: name a closure that owns something before awaiting it.
 template <class F>
-auto run_blocking(asio::thread_pool& pool, F fn) {
-    return await_on([&pool](auto job) { asio::post(pool, std::move(job)); }, std::move(fn));
+auto run_blocking(asio::thread_pool& pool, F&& fn) {
+    return await_on([&pool](auto job) { asio::post(pool, std::move(job)); }, std::decay_t<F>(std::forward<F>(fn)));
 }
 
 }  // namespace vl

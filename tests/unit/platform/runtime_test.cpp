@@ -1,5 +1,6 @@
 #include <chrono>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -45,11 +46,39 @@ asio::awaitable<std::pair<std::thread::id, int>> on_loop(MainLoop& loop) {
     co_return std::pair{ran_on, value};
 }
 
+// Counts the destructions of the one live instance; moved-from copies do not count.
+struct OwnedByJob {
+    std::shared_ptr<int> live_destroyed;
+    bool live = true;
+    explicit OwnedByJob(std::shared_ptr<int> counter) : live_destroyed(std::move(counter)) {}
+    OwnedByJob(OwnedByJob&& other) noexcept : live_destroyed(other.live_destroyed), live(other.live) { other.live = false; }
+    OwnedByJob(const OwnedByJob&) = delete;
+    ~OwnedByJob() {
+        if (live) ++*live_destroyed;
+    }
+};
+
+asio::awaitable<int> job_owning_a_value(Runtime& runtime, std::shared_ptr<int> counter) {
+    auto job = [owned = OwnedByJob(counter)] { return owned.live ? 1 : 0; };
+    int value = co_await run_blocking(runtime.blocking_pool(), std::move(job));
+    auto pending = run_blocking(runtime.blocking_pool(), [owned = OwnedByJob(counter)] { (void)owned; });
+    co_await std::move(pending);
+    co_return value;
+}
+
 TEST(Runtime, AwaitedBlockingWorkDoesNotHoldTheWorker) {
     Runtime runtime(1, 1);
     auto done = asio::co_spawn(runtime.io(), blocking_job_frees_the_worker(runtime), asio::use_future);
     ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
     EXPECT_TRUE(done.get());
+}
+
+TEST(Runtime, AJobsOwnedCapturesAreDestroyedOnce) {
+    Runtime runtime(1, 1);
+    auto counter = std::make_shared<int>(0);
+    EXPECT_EQ(asio::co_spawn(runtime.io(), job_owning_a_value(runtime, counter), asio::use_future).get(), 1);
+    runtime.stop();
+    EXPECT_EQ(*counter, 2);
 }
 
 TEST(Runtime, ExceptionsOfBlockingWorkReachTheAwaiter) {
