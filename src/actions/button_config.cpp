@@ -1,6 +1,7 @@
 #include "actions/button_config.hpp"
 
 #include <algorithm>
+#include <set>
 #include <span>
 #include <variant>
 
@@ -13,18 +14,21 @@ using Pointer = Json::json_pointer;
 using ReadError = std::optional<std::string>;
 
 // Where a text reader saw repeated keys; a record refuses repeats of its own
-// fields only (unknown keys and monitorConfig are taken as they come).
+// fields only (unknown keys and monitorConfig are taken as they come). Only
+// the objects that hold record fields are noted (the button, and each step
+// inside its steps), so a text full of repeats elsewhere costs nothing.
 class RepeatedKeys {
 public:
-    RepeatedKeys() = default;
-    explicit RepeatedKeys(std::vector<std::string> pointers) : pointers_(std::move(pointers)) {}
-
-    bool contains(const Pointer& at) const {
-        return std::find(pointers_.begin(), pointers_.end(), at.to_string()) != pointers_.end();
+    void note(std::span<const JsonPathSegment> object_path, std::string_view key) {
+        if (holds_record_fields(object_path)) pointers_.insert(json_pointer_text(object_path, key));
     }
 
+    bool contains(const Pointer& at) const { return pointers_.contains(at.to_string()); }
+
 private:
-    std::vector<std::string> pointers_;
+    static bool holds_record_fields(std::span<const JsonPathSegment> path);
+
+    std::set<std::string> pointers_;
 };
 
 // The kinds of field a record holds, as member pointers of the record.
@@ -79,6 +83,16 @@ const Field<ButtonConfig> kButtonFields[] = {
     {"textValue", &ButtonConfig::text_value},
     {"steps", &ButtonConfig::steps},
 };
+
+bool RepeatedKeys::holds_record_fields(std::span<const JsonPathSegment> path) {
+    if (path.empty()) return true;
+    if (path.size() != 2 || !path[1].is_index) return false;
+    // The steps field, named in the object form or at its place in the array form.
+    static const std::size_t steps_index =
+        std::ranges::find(kButtonFields, std::string_view("steps"), &Field<ButtonConfig>::key) - std::begin(kButtonFields);
+    const JsonPathSegment& steps = path[0];
+    return steps.is_index ? steps.index == steps_index : steps.key == "steps";
+}
 
 const RecordSpec<ActionStep> kStepSpec{"struct ActionStep", kStepFields, 6};
 const RecordSpec<ButtonConfig> kButtonSpec{"struct ButtonConfig", kButtonFields, 14};
@@ -209,10 +223,13 @@ std::expected<ButtonConfig, std::string> read_button_config(const Json& value) {
 }
 
 std::expected<ButtonConfig, std::string> parse_button_config(std::string_view text) {
-    std::vector<std::string> repeated;
-    auto value = parse_json(text, ParseOptions{.duplicate_key_pointers = &repeated});
+    RepeatedKeys repeated;
+    const DuplicateKeyHook note = [&](std::span<const JsonPathSegment> object_path, std::string_view key) {
+        repeated.note(object_path, key);
+    };
+    auto value = parse_json(text, ParseOptions{.on_duplicate_key = &note});
     if (!value) return std::unexpected(value.error());
-    return read_record(*value, kButtonSpec, Pointer{}, RepeatedKeys(std::move(repeated)));
+    return read_record(*value, kButtonSpec, Pointer{}, repeated);
 }
 
 std::expected<ActionStep, std::string> read_action_step(const Json& value) {

@@ -21,12 +21,6 @@ std::optional<Json> present(Json value) {
     return value;
 }
 
-bool repeats_envelope_key(const std::vector<std::string>& duplicates) {
-    return std::ranges::any_of(duplicates, [](const std::string& pointer) {
-        return pointer == "/type" || pointer == "/payload";
-    });
-}
-
 std::optional<WSMessage> from_object(Json& value) {
     auto type = value.find("type");
     if (type == value.end() || !type->is_string()) return std::nullopt;
@@ -51,11 +45,14 @@ std::string encode_ws_message(std::string_view type, const OrderedJson& payload)
 std::optional<WSMessage> read_ws_message(std::string_view text) {
     // Repeats are noted rather than refused: only the envelope's own keys
     // must be unique; inside the payload the last one wins.
-    std::vector<std::string> duplicates;
-    auto parsed = parse_json(text, ParseOptions{.max_depth = kEnvelopeMaxDepth, .duplicate_key_pointers = &duplicates});
+    bool envelope_key_repeated = false;
+    const DuplicateKeyHook note_envelope_keys = [&](std::span<const JsonPathSegment> object_path, std::string_view key) {
+        if (object_path.empty() && (key == "type" || key == "payload")) envelope_key_repeated = true;
+    };
+    auto parsed = parse_json(text, ParseOptions{.max_depth = kEnvelopeMaxDepth, .on_duplicate_key = &note_envelope_keys});
     if (!parsed) return std::nullopt;
     if (parsed->is_object()) {
-        if (repeats_envelope_key(duplicates)) return std::nullopt;
+        if (envelope_key_repeated) return std::nullopt;
         return from_object(*parsed);
     }
     if (parsed->is_array()) return from_array(*parsed);

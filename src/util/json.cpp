@@ -39,8 +39,8 @@ public:
     bool key(string_t& k) {
         BasicJson& object = *stack_.back();
         if (object.contains(k)) {
-            if (options_.duplicate_key_pointers) {
-                options_.duplicate_key_pointers->push_back((pointers_.back() / k).to_string());
+            if (options_.on_duplicate_key) {
+                (*options_.on_duplicate_key)(path_, k);
             } else if (options_.reject_duplicate_keys) {
                 return fail(fmt::format("duplicate key \"{}\"", k));
             }
@@ -94,30 +94,31 @@ private:
         if (stack_.size() >= options_.max_depth) {
             return fail(fmt::format("nesting deeper than {} levels", options_.max_depth));
         }
-        if (options_.duplicate_key_pointers) pointers_.push_back(child_pointer());
-        stack_.push_back(place(std::move(container)));
+        BasicJson* placed = place(std::move(container));
+        if (options_.on_duplicate_key && !stack_.empty()) path_.push_back(segment_of_last_placed());
+        stack_.push_back(placed);
         return true;
     }
 
     bool close() {
         stack_.pop_back();
-        if (options_.duplicate_key_pointers) pointers_.pop_back();
+        if (options_.on_duplicate_key && !path_.empty() && path_.size() == stack_.size()) path_.pop_back();
         return true;
     }
 
-    // The pointer of the container about to be opened, from its parent's.
-    typename BasicJson::json_pointer child_pointer() const {
-        using Pointer = typename BasicJson::json_pointer;
-        if (stack_.empty()) return Pointer();
+    // The segment of the value just placed in the current container. A key
+    // is viewed where the container keeps it: a container on the path is not
+    // changed until its open child is closed.
+    JsonPathSegment segment_of_last_placed() const {
         const BasicJson& parent = *stack_.back();
-        if (parent.is_array()) return pointers_.back() / parent.size();
-        return pointers_.back() / pending_key_;
+        if (parent.is_array()) return JsonPathSegment{.index = parent.size() - 1, .is_index = true};
+        return JsonPathSegment{.key = parent.find(pending_key_).key()};
     }
 
     BasicJson& root_;
     ParseOptions options_;
     std::vector<BasicJson*> stack_;
-    std::vector<typename BasicJson::json_pointer> pointers_;  // kept only when duplicates are noted
+    std::vector<JsonPathSegment> path_;  // kept only when duplicates are heard of
     string_t pending_key_;
     std::string error_;
 };
@@ -141,6 +142,14 @@ std::string dump_with(const BasicJson& value, int indent) {
 }
 
 }  // namespace
+
+std::string json_pointer_text(std::span<const JsonPathSegment> object_path, std::string_view key) {
+    Json::json_pointer pointer;
+    for (const auto& segment : object_path) {
+        pointer = segment.is_index ? pointer / segment.index : pointer / std::string(segment.key);
+    }
+    return (pointer / std::string(key)).to_string();
+}
 
 std::string dump_compact(const Json& value) { return dump_with(value, -1); }
 std::string dump_compact(const OrderedJson& value) { return dump_with(value, -1); }

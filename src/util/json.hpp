@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <expected>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,13 +31,28 @@ std::string dump_pretty(const OrderedJson& value);
 
 inline constexpr std::size_t kDefaultMaxDepth = 128;
 
+// One step of the way from the root to a value: a member's key or an
+// element's index.
+struct JsonPathSegment {
+    std::string_view key;
+    std::size_t index = 0;
+    bool is_index = false;
+};
+
+// Told of each repeated key with the path of the object that holds it (root
+// first). The path's texts live only for the call.
+using DuplicateKeyHook = std::function<void(std::span<const JsonPathSegment> object_path, std::string_view key)>;
+
+// The JSON pointer ("/steps/0/delayMs") of `key` inside the object at `object_path`.
+std::string json_pointer_text(std::span<const JsonPathSegment> object_path, std::string_view key);
+
 struct ParseOptions {
     bool reject_duplicate_keys = true;
     std::size_t max_depth = kDefaultMaxDepth;
     // When set, duplicate keys are not errors: the last value is kept and the
-    // JSON pointer of each repeated member ("/steps/0/delayMs") is appended
-    // here, for readers that refuse repeats of some keys only.
-    std::vector<std::string>* duplicate_key_pointers = nullptr;
+    // hook hears of each repeat, for readers that refuse repeats of some keys
+    // only. The reader copies no paths, so its cost stays linear in the text.
+    const DuplicateKeyHook* on_duplicate_key = nullptr;
 };
 
 // Reads one JSON text. Trailing text other than white space, nesting deeper

@@ -112,6 +112,7 @@ TEST(ButtonConfigReader, RefusesTheWholeButtonOnAnyError) {
         {replaced(array_button(), R"("#123456")", "7"), "invalid type: integer `7`, expected a string"},
         {button_with(R"(,"id":"b2")"), "duplicate field `id`", true},
         {button_with(R"(,"steps":[{"actionType":"a","delayMs":1,"delayMs":2}])"), "duplicate field `delayMs`", true},
+        {array_button(R"(,null,null,[{"actionType":"a","delayMs":1,"delayMs":2}])"), "duplicate field `delayMs`", true},
     };
     for (const auto& c : cases) {
         auto from_text = parse_button_config(c.text);

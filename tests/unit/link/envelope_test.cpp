@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "util/adversarial_json.hpp"
+#include "util/peak_memory.hpp"
+
 namespace vl {
 namespace {
 
@@ -88,6 +91,17 @@ TEST(EnvelopeReader, NestingLimitCountsTheEnvelopeAsFirstLevel) {
     EXPECT_TRUE(read_ws_message(object_form));
     std::string object_too_deep = R"({"type":"x","payload":)" + nested_arrays(127) + "}";
     EXPECT_FALSE(read_ws_message(object_too_deep));
+}
+
+TEST(EnvelopeReader, RepeatsInsideThePayloadCostMemoryInProportionToTheFrame) {
+    const std::string frame = R"({"type":"ping","payload":)" + test::deep_repeats_value() + "}";
+    auto growth = test::peak_growth_bytes([&] {
+        auto message = read_ws_message(frame);
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->type, "ping");
+    });
+    ASSERT_TRUE(growth) << "/proc/self/clear_refs is not writable";
+    EXPECT_LT(*growth, 40 * frame.size()) << *growth << " bytes for a frame of " << frame.size();
 }
 
 }  // namespace

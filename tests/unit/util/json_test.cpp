@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "util/adversarial_json.hpp"
 #include "util/json.hpp"
+#include "util/peak_memory.hpp"
 
 namespace vl {
 namespace {
@@ -94,11 +96,30 @@ TEST(JsonParse, LenientReaderKeepsLastDuplicate) {
 
 TEST(JsonParse, NotesWhereKeysRepeat) {
     std::vector<std::string> repeated;
+    const DuplicateKeyHook note = [&](std::span<const JsonPathSegment> object_path, std::string_view key) {
+        repeated.push_back(json_pointer_text(object_path, key));
+    };
     auto doc = parse_json(R"({"a":1,"s":[{"k":1},{"k":[],"k":{"x/y~":1,"x/y~":2}}],"a":3})",
-                          ParseOptions{.duplicate_key_pointers = &repeated});
+                          ParseOptions{.on_duplicate_key = &note});
     ASSERT_TRUE(doc) << doc.error();
     EXPECT_EQ(repeated, (std::vector<std::string>{"/s/1/k", "/s/1/k/x~1y~0", "/a"}));
     EXPECT_EQ(dump_compact(*doc), R"({"a":3,"s":[{"k":1},{"k":{"x/y~":2}}]})");
+}
+
+TEST(JsonParse, RepeatsDeepDownCostMemoryInProportionToTheText) {
+    const std::string text = test::deep_repeats_value();
+    ASSERT_GT(text.size(), 140'000u);
+    std::size_t heard = 0;
+    const DuplicateKeyHook count = [&](std::span<const JsonPathSegment> path, std::string_view key) {
+        heard += path.size() == test::kDeepRepeatsDepth - 1 && key == "r";
+    };
+    auto growth = test::peak_growth_bytes([&] {
+        EXPECT_TRUE(parse_json(text, ParseOptions{.on_duplicate_key = &count}));
+        EXPECT_TRUE(parse_lenient(text));
+    });
+    ASSERT_TRUE(growth) << "/proc/self/clear_refs is not writable";
+    EXPECT_EQ(heard, 7999u);
+    EXPECT_LT(*growth, 40 * text.size()) << *growth << " bytes for a text of " << text.size();
 }
 
 TEST(JsonParse, OrderedReaderKeepsMemberOrder) {
