@@ -3,6 +3,7 @@
 // Origin rule of the handshake.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { hostname } from 'node:os';
 import { eventually, withCompanion } from './lib/companion.mjs';
 import { Pad } from './lib/pad.mjs';
@@ -99,6 +100,27 @@ test('only valid envelopes are handled; other frames change nothing and close no
     assert.equal(pad.messages.length, 6);
     assert.equal(pad.ws.readyState, pad.ws.OPEN);
     assert.doesNotMatch(c.stderr, /error|failed/);
+    await pad.close();
+  });
+});
+
+// Objects 100 deep under long keys, thousands of repeats at the bottom: a
+// reader that copied the path per repeat needed most of a gigabyte per frame.
+test('a frame full of repeated keys deep down costs memory in proportion to its size', async () => {
+  await withCompanion(async ({ c, wsPort }) => {
+    const pad = await Pad.connect(wsPort);
+    await pad.received(2);
+    const longKey = 'k'.repeat(1000);
+    let value = '{' + Array(8000).fill('"r":0').join(',') + '}';
+    for (let level = 99; level >= 0; level--) value = `{"${longKey}${level}":${value}}`;
+    const frame = `{"type":"ping","payload":${value}}`;
+    const peakKib = () => Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${c.child.pid}/status`, 'utf8'))[1]);
+    const before = peakKib();
+    for (let i = 0; i < 3; i++) pad.send(frame);
+    await pad.received(5);
+    assert.deepEqual(pad.messages.slice(2), Array(3).fill({ type: 'pong', payload: null }));
+    const grownMib = (peakKib() - before) / 1024;
+    assert.ok(grownMib < 64, `peak resident set grew by ${grownMib.toFixed(1)} MiB`);
     await pad.close();
   });
 });
