@@ -31,14 +31,21 @@ void KickSignal::set_waker(Waker waker) {
 
 bool TextQueue::push(std::string text) {
     Waker waker;
+    bool taken = true;
     {
         std::lock_guard guard(lock_);
         if (closed_) return false;
-        texts_.push_back(std::move(text));
         waker = waker_;
+        if (texts_.size() >= limit_) {
+            overflowed_ = true;
+            taken = false;
+            close_locked();
+        } else {
+            texts_.push_back(std::move(text));
+        }
     }
     if (waker) waker();
-    return true;
+    return taken;
 }
 
 std::optional<std::string> TextQueue::pop() {
@@ -52,9 +59,18 @@ std::optional<std::string> TextQueue::pop() {
 void TextQueue::close() {
     Waker released;
     std::lock_guard guard(lock_);
-    closed_ = true;
-    texts_.clear();
     released = std::move(waker_);
+    close_locked();
+}
+
+bool TextQueue::overflowed() const {
+    std::lock_guard guard(lock_);
+    return overflowed_;
+}
+
+void TextQueue::close_locked() {
+    closed_ = true;
+    std::deque<std::string>().swap(texts_);  // the memory goes back now, not when the pad leaves
     waker_ = nullptr;
 }
 

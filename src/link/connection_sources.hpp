@@ -30,22 +30,34 @@ private:
     Waker waker_;
 };
 
-// An unbounded queue of encoded texts. Once closed it takes nothing more and
+// Texts meant for one pad that may wait in its queue; a pad that lets more
+// pile up is not reading and is closed.
+inline constexpr std::size_t kQueuedTextLimit = 256;
+
+// A bounded queue of encoded texts. Once closed it takes nothing more and
 // lets its waker go, so that senders kept elsewhere hold no connection alive.
+// A push beyond the limit drops what waits, closes the queue and marks it
+// overflowed, for the connection to end.
 class TextQueue {
 public:
-    explicit TextQueue(Waker waker) : waker_(std::move(waker)) {}
+    explicit TextQueue(Waker waker, std::size_t limit = kQueuedTextLimit)
+        : waker_(std::move(waker)), limit_(limit) {}
 
     // False once the queue is closed.
     bool push(std::string text);
     std::optional<std::string> pop();
     void close();
+    bool overflowed() const;
 
 private:
-    std::mutex lock_;
+    void close_locked();
+
+    mutable std::mutex lock_;
     std::deque<std::string> texts_;
     bool closed_ = false;
+    bool overflowed_ = false;
     Waker waker_;
+    std::size_t limit_;
 };
 
 // The `ConnectionOutbox`'s sending side: clip handlers reply to their own pad

@@ -193,6 +193,7 @@ private:
     }
 
     asio::awaitable<bool> take_queued(TextQueue& queue) {
+        if (stop_if_replies_pile_up()) co_return true;
         auto text = queue.pop();
         if (!text) co_return false;
         running_ = co_await write_text(*text);
@@ -211,6 +212,8 @@ private:
                 if (ws_.got_text()) {
                     co_await dispatch(buffer);
                 }
+                // The writer may be stuck on a pad that reads nothing; the reader ends it.
+                if (stop_if_replies_pile_up()) break;
                 buffer.consume(buffer.size());
                 if (buffer.capacity() > kKeptReadBufferBytes) buffer.shrink_to_fit();
             }
@@ -229,6 +232,17 @@ private:
         auto message = read_ws_message(std::string_view(static_cast<const char*>(bytes.data()), bytes.size()));
         if (!message || !link_.dispatcher) co_return;
         co_await link_.dispatcher(context_, std::move(*message));
+    }
+
+    // Ends the connection once a queue of replies overflowed; logged once.
+    bool stop_if_replies_pile_up() {
+        if (!outbox_->overflowed() && !direct_->overflowed()) return false;
+        if (!stopping_) {
+            stopping_ = true;
+            log_line("warn", "ws", "client " + addr() + " does not read its replies, closing");
+        }
+        running_ = false;
+        return true;
     }
 
     void note_read_end(const boost::system::error_code& ec) {

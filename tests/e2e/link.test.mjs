@@ -125,6 +125,32 @@ test('a frame full of repeated keys deep down costs memory in proportion to its 
   });
 });
 
+test('a pad that sends but never reads is closed once its replies pile up, logged once', async () => {
+  await withCompanion(async ({ c, wsPort }) => {
+    const pad = await Pad.connect(wsPort, { greeting: true });
+    const residentKib = () => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${c.child.pid}/status`, 'utf8'))[1]);
+    const before = residentKib();
+    pad.ws._socket.pause(); // the companion's pongs fill the socket buffers, then its queue
+    const ping = JSON.stringify({ type: 'ping' });
+    const closing = /does not read its replies, closing/g;
+    for (let batch = 0; batch < 400 && !c.stderr.match(closing); batch++) {
+      await new Promise((resolve) => {
+        for (let i = 0; i < 4999; i++) pad.ws.send(ping);
+        pad.ws.send(ping, resolve);
+      });
+    }
+    await eventually(() => c.stderr.match(closing), { what: 'the close of a pad that does not read' });
+    pad.ws._socket.resume();
+    await pad.closed;
+    assert.equal(c.stderr.match(closing).length, 1);
+    const grownMib = (residentKib() - before) / 1024;
+    assert.ok(grownMib < 32, `resident set grew by ${grownMib.toFixed(1)} MiB`);
+    const other = await Pad.connect(wsPort, { greeting: true });
+    await other.roundTrip();
+    await other.close();
+  });
+});
+
 test('a pad in standby receives layouts and its own replies but no other broadcast', async () => {
   await withCompanion(async ({ c, wsPort }) => {
     const awake = await Pad.connect(wsPort);
