@@ -21,6 +21,7 @@
 #include "core/core_state.hpp"
 #include "link/link_state.hpp"
 #include "platform/event_bus.hpp"
+#include "platform/linux/process_limits.hpp"
 #include "platform/linux/single_instance.hpp"
 #include "platform/linux/xdg_autostart.hpp"
 #include "platform/network.hpp"
@@ -108,6 +109,7 @@ IpcHandler unavailable_service(std::string service, std::string why) {
 
 int run(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    raise_open_file_limit();
     std::vector<std::string> args(argv, argv + argc);
     std::filesystem::path program = program_file();
     Runtime runtime;

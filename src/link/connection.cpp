@@ -88,10 +88,8 @@ asio::awaitable<void> refuse_forbidden(WsStream& ws, const http::request<http::e
     beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_send, ignored);
 }
 
-// The server side of the opening handshake, any path, no subprotocol and no
-// extension, with no time limit. A browser page from elsewhere is refused
-// with 403 before the upgrade.
-asio::awaitable<std::expected<void, std::string>> accept_handshake(WsStream& ws, std::string_view pc_name) {
+// The opening handshake itself: the request, the Origin rule, the upgrade.
+asio::awaitable<std::expected<void, std::string>> read_and_accept_handshake(WsStream& ws, std::string_view pc_name) {
     beast::flat_buffer buffer;
     http::request_parser<http::empty_body> parser;
     auto [read_error, size] = co_await http::async_read(ws.next_layer(), buffer, parser, use_tuple);
@@ -105,6 +103,21 @@ asio::awaitable<std::expected<void, std::string>> accept_handshake(WsStream& ws,
     auto [accept_error] = co_await ws.async_accept(request, use_tuple);
     if (accept_error) co_return std::unexpected(io_error_text(accept_error));
     co_return std::expected<void, std::string>{};
+}
+
+// How long the opening handshake may take after the sniff: a socket that
+// stays silent or trickles its request holds a descriptor no longer.
+constexpr std::chrono::seconds kHandshakeDeadline{10};
+
+// The server side of the opening handshake, any path, no subprotocol and no
+// extension, within the handshake deadline. A browser page from elsewhere is
+// refused with 403 before the upgrade.
+asio::awaitable<std::expected<void, std::string>> accept_handshake(WsStream& ws, std::string_view pc_name) {
+    auto& stream = beast::get_lowest_layer(ws);
+    stream.expires_after(kHandshakeDeadline);
+    auto result = co_await read_and_accept_handshake(ws, pc_name);
+    stream.expires_never();
+    co_return result;
 }
 
 std::uint64_t registration_time(const App& app) {

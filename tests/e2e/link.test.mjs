@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { hostname } from 'node:os';
 import { eventually, withCompanion } from './lib/companion.mjs';
-import { Pad } from './lib/pad.mjs';
+import { Pad, rawConnection } from './lib/pad.mjs';
 
 const pcName = () => hostname().replace(/(\.local)+$/, '');
 const logHas = (c, line) => c.stderr.split('\n').includes(line);
@@ -150,6 +150,22 @@ test('a pad that sends but never reads is closed once its replies pile up, logge
     await other.close();
   });
 });
+
+test('a socket that never finishes its handshake is dropped after the deadline; descriptors are raised to the hard limit', async () => {
+  await withCompanion(async ({ c, wsPort }) => {
+    const limits = readFileSync(`/proc/${c.child.pid}/limits`, 'utf8');
+    const [, soft, hard] = /Max open files\s+(\S+)\s+(\S+)/.exec(limits);
+    assert.equal(soft, hard);
+    const trickle = await rawConnection(wsPort);
+    trickle.socket.write('GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n');
+    const pad = await Pad.connect(wsPort, { greeting: true }); // served meanwhile
+    await trickle.ended; // the sniff window, then the handshake deadline (about 12 s in all)
+    assert.equal(trickle.data, '');
+    await eventually(() => /connection 127\.0\.0\.1:\d+ failed: .*time/i.test(c.stderr), { what: 'the log line of the dropped socket' });
+    await pad.roundTrip();
+    await pad.close();
+  });
+}, { timeout: 30000 });
 
 test('a pad in standby receives layouts and its own replies but no other broadcast', async () => {
   await withCompanion(async ({ c, wsPort }) => {
