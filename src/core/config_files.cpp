@@ -28,10 +28,12 @@ bool is_missing_file(const std::error_code& error) { return error == std::errc::
 
 std::optional<std::string> write_staged(const std::filesystem::path& staging, const std::filesystem::path& target,
                                         std::string_view text, const StagedWriteTexts& texts) {
-    if (auto written = write_file_in_place(staging, text); !written) {
+    if (auto written = write_file_synced(staging, text); !written) {
         return failure(texts.staging_failed, written.error());
     }
-    if (auto renamed = rename_file(staging, target); !renamed) return failure(texts.commit_failed, renamed.error());
+    if (auto renamed = rename_file_synced(staging, target); !renamed) {
+        return failure(texts.commit_failed, renamed.error());
+    }
     return std::nullopt;
 }
 

@@ -55,9 +55,11 @@ std::expected<std::string, std::error_code> read_file(const std::filesystem::pat
 
 namespace {
 
+enum class Sync { no, yes };
+
 // `private_mode`: the file ends up 0600 even when it existed with a wider mode.
 std::expected<void, std::error_code> write_whole_file(const std::filesystem::path& path, std::string_view data,
-                                                      bool private_mode) {
+                                                      bool private_mode, Sync sync = Sync::no) {
     // O_NONBLOCK keeps a FIFO planted at the path from blocking the open.
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, private_mode ? 0600 : 0644));
     if (fd.get() < 0) return std::unexpected(last_error());
@@ -73,6 +75,7 @@ std::expected<void, std::error_code> write_whole_file(const std::filesystem::pat
         }
         written += static_cast<std::size_t>(n);
     }
+    if (sync == Sync::yes && ::fsync(fd.get()) != 0) return std::unexpected(last_error());
     return {};
 }
 
@@ -90,6 +93,19 @@ std::expected<void, std::error_code> write_private_file(const std::filesystem::p
 std::expected<void, std::error_code> rename_file(const std::filesystem::path& from,
                                                  const std::filesystem::path& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(last_error());
+    return {};
+}
+
+std::expected<void, std::error_code> write_file_synced(const std::filesystem::path& path, std::string_view data) {
+    return write_whole_file(path, data, false, Sync::yes);
+}
+
+std::expected<void, std::error_code> rename_file_synced(const std::filesystem::path& from,
+                                                        const std::filesystem::path& to) {
+    if (auto renamed = rename_file(from, to); !renamed) return renamed;
+    auto folder = to.parent_path();
+    Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0 || ::fsync(dir.get()) != 0) return std::unexpected(last_error());
     return {};
 }
 

@@ -25,6 +25,13 @@ std::expected<void, std::error_code> write_private_file(const std::filesystem::p
 std::expected<void, std::error_code> rename_file(const std::filesystem::path& from,
                                                  const std::filesystem::path& to);
 
+// For a file written beside its target and then renamed over it: the data
+// reach the disk before the rename, and the rename before the call returns,
+// so that a power loss leaves the old file or the new one, never an empty one.
+std::expected<void, std::error_code> write_file_synced(const std::filesystem::path& path, std::string_view data);
+std::expected<void, std::error_code> rename_file_synced(const std::filesystem::path& from,
+                                                        const std::filesystem::path& to);
+
 std::expected<void, std::error_code> make_directories(const std::filesystem::path& path);
 
 }  // namespace vl
