@@ -43,7 +43,8 @@ asio::awaitable<void> dispatch_pad_message(PadContext& context, PadMessageState&
     if (type == "ping") {
         handle_ping(context);
     } else if (type == "press") {
-        if (payload) app.events.emit("trigger-macro", *payload);
+        // A button comes as an object or an array; a string is not one.
+        if (payload && (payload->is_object() || payload->is_array())) app.events.emit("trigger-macro", *payload);
     } else if (type == "get_master_volume") {
         start_side_task(app, handle_get_master_volume(app));
     } else if (type == "sound_upload") {

@@ -43,6 +43,8 @@ std::string encode_ws_message(std::string_view type, const OrderedJson& payload)
 }
 
 std::optional<WSMessage> read_ws_message(std::string_view text) {
+    // The JSON reader would skip a byte-order mark; a frame is JSON text, which has none.
+    if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
     // Repeats are noted rather than refused: only the envelope's own keys
     // must be unique; inside the payload the last one wins.
     bool envelope_key_repeated = false;

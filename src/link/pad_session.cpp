@@ -187,6 +187,8 @@ private:
         stopping_ = true;
         std::string kicked = encode_ws_message("kicked");
         co_await write_text(kicked);
+        // Gone from the list now; the closing handshake may take its time.
+        guard_.release();
         co_await ws_.async_close(websocket::close_reason{}, use_tuple);
         running_ = false;
         co_return true;

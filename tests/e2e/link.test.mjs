@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { hostname } from 'node:os';
 import { eventually, withCompanion } from './lib/companion.mjs';
-import { Pad, rawConnection } from './lib/pad.mjs';
+import { Pad, rawConnection, upgradeRequest } from './lib/pad.mjs';
 
 const pcName = () => hostname().replace(/(\.local)+$/, '');
 const logHas = (c, line) => c.stderr.split('\n').includes(line);
@@ -82,7 +82,7 @@ test('only valid envelopes are handled; other frames change nothing and close no
     const invalid = [
       'not json', '{"type":"ping"', '{"type":"ping"} x', '["ping"]', '["ping",1,2]', '{"payload":1}', '{"type":5}',
       '{"type":"ping","type":"ping"}', '{"type":"ping","payload":1,"payload":2}', `["ping",${deep(127)}]`,
-      '{"type":"Ping"}', '{"type":"no_such_type"}',
+      '{"type":"Ping"}', '{"type":"no_such_type"}', '\uFEFF{"type":"ping"}',
     ];
     for (const f of invalid) pad.send(f);
     pad.send(Buffer.from('{"type":"ping"}'), { binary: true });
@@ -212,6 +212,20 @@ test('a kicked pad hears "kicked" and a Close frame and leaves the list', async 
     assert.equal(c.stderr.includes(`client closed: ${conn}`), false);
     assert.deepEqual((await c.ipc('disconnect_client', { conn })).body, { ok: false });
     dash.close();
+  });
+});
+
+test('a kicked pad that never answers the Close leaves the list at once', async () => {
+  await withCompanion(async ({ c, wsPort }) => {
+    const raw = await rawConnection(wsPort);
+    raw.socket.write(upgradeRequest(wsPort));
+    await eventually(() => raw.data.includes('"sync_layout"'), { what: 'the greeting' });
+    const conn = `127.0.0.1:${raw.socket.localPort}`;
+    assert.ok((await c.ipc('get_clients')).body.ok.some((client) => client.conn === conn));
+    assert.deepEqual((await c.ipc('disconnect_client', { conn })).body, { ok: true });
+    await eventually(() => raw.data.includes('"kicked"'), { what: 'the kicked message' });
+    assert.deepEqual((await c.ipc('get_clients')).body.ok.filter((client) => client.conn === conn), []);
+    raw.socket.destroy();
   });
 });
 

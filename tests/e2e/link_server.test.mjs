@@ -50,8 +50,8 @@ test('a connection that stays silent or stops in a blob prefix becomes a pad aft
     const waited = performance.now() - opened;
     assert.ok(waited >= SNIFF_WINDOW_MS * 0.75, `registered after ${Math.round(waited)} ms`);
     await eventually(() => counts(events).length === 2, { timeoutMs: 4000 });
-    // Registered and waiting in the handshake, with no time limit: both are
-    // still there once a third has waited out a whole window of its own.
+    // Registered and waiting in the handshake, far from its deadline: both
+    // are still there once a third has waited out a whole window of its own.
     const third = await rawConnection(wsPort);
     await eventually(() => counts(events).length === 3, { timeoutMs: 4000 });
     assert.deepEqual(counts(events), [1, 2, 3]);

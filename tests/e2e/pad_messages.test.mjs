@@ -203,10 +203,11 @@ test('presses run only when they match a stored button', async () => {
 
     const from = pad.messages.length;
     pad.sendMessage('press', { id: 'go2', actionType: 'board', boardId: 'b2' });
+    pad.sendMessage('press', JSON.stringify(BUTTONS.go2)); // a button's text is not a button
     pad.sendMessage('press', stored('last', { actionType: 'board', boardId: 'b1' }));
     const last = await pad.next(isToast);
     assert.equal(last.payload.buttonId, 'last');
-    // The malformed press is dropped where it is read, before the refused one
+    // The malformed presses are dropped where they are read, before the refused one
     // starts: nothing of it comes, and the board stays.
     await pad.roundTrip();
     const others = pad.since(from).filter((m) => m.type !== 'pong' && (m.type !== 'toast' || m.payload.buttonId !== 'last'));

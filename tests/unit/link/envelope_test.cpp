@@ -76,6 +76,7 @@ TEST(EnvelopeReader, RefusesEverythingElse) {
         R"({"type":"ping"}{"type":"ping"})",
         R"({"type":"a","type":"b"})",
         R"({"type":"a","payload":1,"payload":2})",
+        "\xEF\xBB\xBF{\"type\":\"ping\"}",
     };
     for (const auto& text : cases) EXPECT_FALSE(read_ws_message(text)) << text;
 }
