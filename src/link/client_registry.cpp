@@ -1,5 +1,7 @@
 #include "link/client_registry.hpp"
 
+#include <chrono>
+
 #include <algorithm>
 #include <utility>
 
@@ -9,6 +11,8 @@ namespace vl {
 namespace {
 
 constexpr std::size_t kClientTextMaxCodePoints = 64;
+// Changes that follow one within this window are announced together at its end.
+constexpr std::chrono::milliseconds kAnnounceWindow{100};
 
 Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
@@ -66,6 +70,11 @@ void ClientGuard::release() {
     if (auto* registry = std::exchange(registry_, nullptr)) registry->unregister_client(conn_, registration_);
 }
 
+ClientRegistry::ClientRegistry(const LinkEvents& events, std::optional<boost::asio::any_io_executor> coalesce_on)
+    : events_(events) {
+    if (coalesce_on) notice_ = std::make_unique<CoalescedNotice>(*coalesce_on, kAnnounceWindow, [this] { announce_all(); });
+}
+
 ClientGuard ClientRegistry::register_client(std::string conn, std::uint64_t connected_at_ms) {
     auto kick = std::make_shared<KickSignal>();
     std::uint64_t registration;
@@ -78,8 +87,8 @@ ClientGuard ClientRegistry::register_client(std::string conn, std::uint64_t conn
         client.registration = registration;
         CLIENTS.insert_or_assign(conn, std::move(client));
     }
-    emit_clients_changed();
-    announce_count(++ACTIVE_CONNECTIONS);
+    ++ACTIVE_CONNECTIONS;
+    clients_changed();
     return ClientGuard(*this, std::move(conn), registration, std::move(kick));
 }
 
@@ -97,11 +106,29 @@ void ClientRegistry::unregister_client(const std::string& conn, std::uint64_t re
         auto entry = CLIENTS.find(conn);
         if (entry != CLIENTS.end() && entry->second.registration == registration) CLIENTS.erase(entry);
     }
-    emit_clients_changed();
-    announce_count(--ACTIVE_CONNECTIONS);
+    --ACTIVE_CONNECTIONS;
+    clients_changed();
 }
 
 void ClientRegistry::announce_count(std::uint64_t count) { events_.send("client-count-changed", Json{{"count", count}}); }
+
+void ClientRegistry::clients_changed() {
+    if (notice_) {
+        notice_->poke();
+    } else {
+        announce_all();
+    }
+}
+
+// The list and the tray, then the count when it moved since it was last told.
+void ClientRegistry::announce_all() {
+    std::lock_guard guard(announce_lock_);
+    emit_clients_changed();
+    std::uint64_t count = ACTIVE_CONNECTIONS.load();
+    if (announced_count_ == count) return;
+    announced_count_ = count;
+    announce_count(count);
+}
 
 Json ClientRegistry::clients_snapshot() {
     Json views = Json::array();
@@ -136,7 +163,7 @@ void ClientRegistry::update_client_info(const std::string& conn, std::optional<s
         if (clean_platform) client.platform = std::move(clean_platform);
         client.standby = standby;
     }
-    emit_clients_changed();
+    clients_changed();
 }
 
 void ClientRegistry::set_client_audio_outputs(const std::string& conn, std::optional<Json> payload) {

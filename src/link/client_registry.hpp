@@ -15,6 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include <boost/asio/any_io_executor.hpp>
+
+#include "link/coalesced_notice.hpp"
 #include "link/connection_sources.hpp"
 #include "link/link_events.hpp"
 #include "util/json.hpp"
@@ -67,7 +70,11 @@ private:
 
 class ClientRegistry {
 public:
-    explicit ClientRegistry(const LinkEvents& events) : events_(events) {}
+    // Without an executor every change is announced at once; with one, the
+    // list, the tray and the count are announced at once for a change and
+    // once more at the end of a 100 ms window for those that follow it.
+    explicit ClientRegistry(const LinkEvents& events,
+                            std::optional<boost::asio::any_io_executor> coalesce_on = std::nullopt);
 
     // Inserts {no name, no platform, a new kick signal, connectedAt, not in
     // standby} (replacing an entry under the same key), emits the client
@@ -96,12 +103,14 @@ public:
     // The entry's name, for a clip handler's sender name.
     std::optional<std::string> client_name(const std::string& conn);
 
-    void emit_clients_changed();
-
 private:
     friend class ClientGuard;
     void unregister_client(const std::string& conn, std::uint64_t registration);
     void announce_count(std::uint64_t count);
+    // After a change of the list (and maybe of the count).
+    void clients_changed();
+    void emit_clients_changed();
+    void announce_all();
 
     const LinkEvents& events_;
     std::mutex clients_lock_;
@@ -110,6 +119,9 @@ private:
     std::map<std::string, Json> CLIENT_AUDIO_OUTPUTS;
     std::atomic<std::uint64_t> ACTIVE_CONNECTIONS{0};
     std::uint64_t next_registration_ = 1;  // under clients_lock_
+    std::mutex announce_lock_;             // one announcement at a time, in order
+    std::optional<std::uint64_t> announced_count_;  // under announce_lock_
+    std::unique_ptr<CoalescedNotice> notice_;
 };
 
 }  // namespace vl

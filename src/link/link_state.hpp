@@ -22,7 +22,7 @@ namespace vl {
 class LinkState {
 public:
     explicit LinkState(boost::asio::any_io_executor executor, LinkEvents events = {})
-        : events(std::move(events)), clients(this->events), WS_HUB(std::move(executor)) {}
+        : events(std::move(events)), clients(this->events, executor), WS_HUB(std::move(executor)) {}
     LinkState(const LinkState&) = delete;
     LinkState& operator=(const LinkState&) = delete;
 

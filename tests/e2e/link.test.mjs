@@ -61,15 +61,30 @@ test('the dashboard sees pads come and go, oldest first', async () => {
 
     await first.close();
     await second.close();
-    await eventually(() => eventsNamed(dash.events, 'client-count-changed').length === 4);
-    // Each change: the list first, then the count.
-    assert.deepEqual(dash.events.map((e) => e.event), [
-      'clients-changed', 'client-count-changed', 'clients-changed', 'client-count-changed',
-      'clients-changed', 'client-count-changed', 'clients-changed', 'client-count-changed',
-    ]);
-    assert.deepEqual(eventsNamed(dash.events, 'client-count-changed').map((p) => p.count), [1, 2, 1, 0]);
+    await eventually(() => eventsNamed(dash.events, 'client-count-changed').at(-1)?.count === 0);
+    // Each announcement: the list first, then the count. Changes close
+    // together are announced together, so the two leavings may come as one.
+    const names = dash.events.map((e) => e.event);
+    assert.deepEqual(names, names.map((_, i) => (i % 2 ? 'client-count-changed' : 'clients-changed')));
+    const counts = eventsNamed(dash.events, 'client-count-changed').map((p) => p.count);
+    assert.ok([[1, 2, 1, 0], [1, 2, 0]].some((expected) => JSON.stringify(expected) === JSON.stringify(counts)), `${counts}`);
     assert.deepEqual(eventsNamed(dash.events, 'clients-changed').at(-1), []);
     assert.equal(eventsNamed(dash.events, 'audio-outputs-changed').length, 0);
+    dash.close();
+  });
+});
+
+test('a burst of connections is announced in a few events, not one per connection', async () => {
+  await withCompanion(async ({ c, wsPort }) => {
+    const dash = await c.listen();
+    const silent = await Promise.all(Array.from({ length: 300 }, () => rawConnection(wsPort)));
+    const lastCount = () => eventsNamed(dash.events, 'client-count-changed').at(-1)?.count;
+    await eventually(() => lastCount() === 300, { what: 'all 300 registered after the sniff window', timeoutMs: 10000 });
+    for (const conn of silent) conn.socket.destroy();
+    await eventually(() => lastCount() === 0, { what: 'all 300 gone' });
+    const lists = eventsNamed(dash.events, 'clients-changed');
+    assert.ok(lists.length < 60, `${lists.length} client lists for 600 changes`);
+    assert.deepEqual(lists.at(-1), []);
     dash.close();
   });
 });

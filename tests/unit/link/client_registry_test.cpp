@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
 namespace vl {
@@ -159,6 +160,51 @@ TEST_F(RegistryTest, DisconnectSignalsTheKickOnce) {
     EXPECT_EQ(wakes, 2);
     EXPECT_TRUE(guard.kick()->take());
     EXPECT_FALSE(guard.kick()->take());  // one pending signal at most
+}
+
+TEST(CoalescedNotice, RunsAtOnceThenOnceMoreForAllThatFollowWithinTheWindow) {
+    boost::asio::io_context io;
+    int runs = 0;
+    CoalescedNotice notice(io.get_executor(), std::chrono::milliseconds(20), [&] { ++runs; });
+    notice.poke();
+    EXPECT_EQ(runs, 1);
+    for (int i = 0; i < 5; ++i) notice.poke();
+    EXPECT_EQ(runs, 1);
+    io.run();  // the window ends with changes waiting, one run; the next window ends quiet
+    EXPECT_EQ(runs, 2);
+    io.restart();
+    notice.poke();
+    EXPECT_EQ(runs, 3);
+    io.run();
+    EXPECT_EQ(runs, 3);
+}
+
+TEST(ClientRegistryBursts, ABurstOfRegistrationsIsAnnouncedTwice) {
+    boost::asio::io_context io;
+    std::vector<Emitted> emitted;
+    int tray_rebuilds = 0;
+    LinkEvents events;
+    events.emit = [&](std::string event, Json payload) { emitted.push_back({std::move(event), std::move(payload)}); };
+    events.refresh_tray_menu = [&] { ++tray_rebuilds; };
+    ClientRegistry registry(events, io.get_executor());
+    std::vector<ClientGuard> guards;
+    for (int i = 0; i < 100; ++i) guards.push_back(registry.register_client("10.0.0.1:" + std::to_string(i), 1));
+    io.run();
+    ASSERT_EQ(emitted.size(), 4u);
+    EXPECT_EQ(emitted[0].event, "clients-changed");
+    EXPECT_EQ(emitted[0].payload.size(), 1u);
+    EXPECT_EQ(emitted[1].payload, (Json{{"count", 1}}));
+    EXPECT_EQ(emitted[2].payload.size(), 100u);
+    EXPECT_EQ(emitted[3].payload, (Json{{"count", 100}}));
+    EXPECT_EQ(tray_rebuilds, 2);
+
+    emitted.clear();
+    io.restart();
+    guards.clear();
+    io.run();
+    ASSERT_EQ(emitted.size(), 4u);
+    EXPECT_EQ(emitted[2].payload, Json::array());
+    EXPECT_EQ(emitted[3].payload, (Json{{"count", 0}}));
 }
 
 }  // namespace
