@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "actions/link_action.hpp"
 #include "app/framework_services.hpp"
 #include "audio/audio_state.hpp"
 #include "app/ipc_dispatch.hpp"
@@ -29,6 +30,7 @@
 #include "platform/ports.hpp"
 #include "platform/runtime.hpp"
 #include "platform/shell/headless_shell.hpp"
+#include "platform/shell/window/window_shell_loader.hpp"
 #include "platform/updater/updater.hpp"
 #include "platform/sim/sim_autostart.hpp"
 #include "util/clock.hpp"
@@ -91,12 +93,54 @@ std::unique_ptr<AutostartPort> select_autostart(const std::filesystem::path& pro
 }
 
 // The dashboard's files from the embedded table, each decompressed per request.
-auto dashboard_assets(const AssetTable& table) {
-    return [&table](std::string_view path) -> std::optional<DashboardAsset> {
+template <class File>
+auto dashboard_files(const AssetTable& table) {
+    return [&table](std::string_view path) -> std::optional<File> {
         auto body = table.lookup(path);
         if (!body) return std::nullopt;
-        return DashboardAsset{std::string(asset_content_type(path)), std::move(*body)};
+        return File{std::string(asset_content_type(path)), std::move(*body)};
     };
+}
+
+std::unique_ptr<Shell> headless_shell(Runtime& runtime, const std::filesystem::path& runtime_dir,
+                                      const std::filesystem::path& program, const std::vector<std::string>& args,
+                                      const AssetTable& assets) {
+    auto options = headless_options_from_env();
+    if (!options) fatal(options.error());
+    options->runtime_dir = runtime_dir;
+    options->program = program;
+    options->args = args;
+    options->assets = dashboard_files<DashboardAsset>(assets);
+    return std::make_unique<HeadlessShell>(runtime, std::string(kAppIdentifier), std::move(*options));
+}
+
+// The window shell when a display exists (or VELMORA_SHELL asks for it);
+// a display that cannot be used falls back to the headless shell unless
+// the window was asked for by name.
+std::unique_ptr<Shell> select_shell(Runtime& runtime, const std::filesystem::path& runtime_dir,
+                                    const std::filesystem::path& program, const std::vector<std::string>& args,
+                                    const AssetTable& assets, Ports& ports) {
+    auto kind = shell_kind_from_env();
+    if (!kind) fatal(kind.error());
+    if (*kind == ShellKind::headless) return headless_shell(runtime, runtime_dir, program, args, assets);
+    WindowShellParams params;
+    params.identifier = std::string(kAppIdentifier);
+    params.program = program;
+    params.args = args;
+    params.runtime_dir = runtime_dir;
+    params.files = dashboard_files<PageFile>(assets);
+    params.open_external = [&ports](std::string url) {
+        auto opened = ports.processes ? open_link(*ports.processes, url) : ActionResult(std::unexpected("no processes"));
+        if (!opened) log_line("warn", "app", "link not opened: " + opened.error());
+    };
+    const char* hooks = std::getenv("VELMORA_TEST_HOOKS");
+    params.test_hooks = hooks != nullptr && std::string_view(hooks) == "1";
+    auto shell = load_window_shell(params);
+    if (shell) return std::move(*shell);
+    const char* requested = std::getenv("VELMORA_SHELL");
+    if (requested != nullptr && std::string_view(requested) == "window") fatal(shell.error());
+    log_line("warn", "app", shell.error() + "; the dashboard is served on loopback instead");
+    return headless_shell(runtime, runtime_dir, program, args, assets);
 }
 
 IpcHandler unavailable_service(std::string service, std::string why) {
@@ -114,18 +158,14 @@ int run(int argc, char** argv) {
     std::filesystem::path program = program_file();
     Runtime runtime;
 
-    auto options = headless_options_from_env();
-    if (!options) fatal(options.error());
     auto runtime_dir = app_runtime_dir(kAppIdentifier);
     if (!runtime_dir) fatal(runtime_dir.error());
     if (auto ok = ensure_private_dir(*runtime_dir); !ok) fatal(ok.error());
-    options->runtime_dir = *runtime_dir;
-    options->program = program;
-    options->args = args;
     auto assets = embedded_asset_table();
     if (!assets) fatal("embedded web assets: " + assets.error());
-    options->assets = dashboard_assets(*assets);
-    HeadlessShell shell(runtime, std::string(kAppIdentifier), std::move(*options));
+    Ports ports;
+    std::unique_ptr<Shell> shell_owner = select_shell(runtime, *runtime_dir, program, args, *assets, ports);
+    Shell& shell = *shell_owner;
 
     // The handle exists once the context is built; a later launch that
     // arrives before that is shown when the loop starts.
@@ -141,7 +181,6 @@ int run(int argc, char** argv) {
     if (!role) fatal("single instance: " + role.error());
     if (*role == SingleInstance::Outcome::handed_over) std::_Exit(0);
 
-    Ports ports;
     ports.autostart = select_autostart(program);
     ports.input = select_input_port();
     ports.volume = select_volume_port();

@@ -8,7 +8,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { request as httpRequest } from 'node:http';
 import { join } from 'node:path';
 import WebSocket from 'ws';
-import { BIN, companionEnv, eventually, prerequisite, withCompanion } from './lib/companion.mjs';
+import { BIN, companionEnv, eventually, makeHome, prerequisite, withCompanion } from './lib/companion.mjs';
 
 test('window visibility at start follows the preference and "--hidden"', async () => {
   const cases = [
@@ -192,4 +192,32 @@ test('a launch by another user cannot reach the running instance', root.options,
     assert.notEqual(code, 0, stderr);
     assert.equal((await c.window()).visible, false);
   }, { args: ['--hidden'] });
+});
+
+test('a start without a display, or told to be headless, maps neither GTK nor WebKit', async () => {
+  const cases = [
+    { name: 'no display', env: { VELMORA_SHELL: '', DISPLAY: '', WAYLAND_DISPLAY: '' } },
+    { name: 'headless asked for with a display', env: { VELMORA_SHELL: 'headless', DISPLAY: ':99' } },
+  ];
+  for (const c of cases) {
+    await withCompanion(async ({ c: companion }) => {
+      assert.ok(await companion.window(), `${c.name}: the headless test surface answers`);
+      const maps = readFileSync(`/proc/${companion.child.pid}/maps`, 'utf8');
+      assert.doesNotMatch(maps, /libgtk-3|libwebkit2gtk|velmora-window-shell/, c.name);
+    }, { env: c.env });
+  }
+});
+
+test('an unknown VELMORA_SHELL ends start-up with a message', async () => {
+  const dirs = makeHome();
+  try {
+    const child = spawn(BIN, [], { env: companionEnv(dirs, { VELMORA_SHELL: 'gtk' }), stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    child.stderr.on('data', (d) => { stderr += d; });
+    const code = await new Promise((resolve) => child.on('exit', resolve));
+    assert.notEqual(code, 0);
+    assert.match(stderr, /VELMORA_SHELL must be "headless" or "window"/);
+  } finally {
+    dirs.cleanup();
+  }
 });

@@ -5,14 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "context/app_context.hpp"
 #include "platform/runtime.hpp"
 #include "platform/shell/dashboard_server.hpp"
-#include "util/error_text.hpp"
+#include "platform/shell/restart_in_place.hpp"
 #include "util/log.hpp"
 #include "util/random.hpp"
 
@@ -37,19 +34,6 @@ Json window_state_json(const WindowState& s) {
             {"focused", s.focused},     {"title", s.title},         {"width", s.width},
             {"height", s.height},       {"minWidth", s.min_width},  {"minHeight", s.min_height},
             {"zoom", s.zoom}};
-}
-
-// Every descriptor is closed on exec, whatever opened it, so that the
-// restarted program can take its ports and its lock again.
-void mark_all_descriptors_close_on_exec() {
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (dir == nullptr) return;
-    int own = ::dirfd(dir);
-    while (dirent* entry = ::readdir(dir)) {
-        int fd = std::atoi(entry->d_name);
-        if (fd > 2 && fd != own) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-    ::closedir(dir);
 }
 
 // A size in logical pixels; the page may send fractions (its text size scales them).
@@ -143,12 +127,7 @@ void HeadlessShell::restart() {
     // The dashboard keeps working across the restart: same port, same secret.
     ::setenv("VELMORA_DASHBOARD_TOKEN", options_.token.c_str(), 1);
     if (server_) ::setenv("VELMORA_DASHBOARD_PORT", std::to_string(server_->port()).c_str(), 1);
-    mark_all_descriptors_close_on_exec();
-    std::vector<char*> argv;
-    for (auto& arg : options_.args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    ::execv(options_.program.c_str(), argv.data());
-    log_line("error", "app", "restart failed: " + os_error_text(errno));
+    restart_in_place(options_.program, options_.args);
     ::unsetenv("VELMORA_DASHBOARD_TOKEN");
 }
 

@@ -49,6 +49,9 @@ export function companionEnv(dirs, extra = {}) {
     VELMORA_DASHBOARD_PORT: '0',
     VELMORA_TEST_HOOKS: '1',
     VELMORA_SIM: 'all',
+    // A DISPLAY of the test machine is for input and the clipboard; the
+    // window shell's own tests ask for it.
+    VELMORA_SHELL: 'headless',
     ...extra,
   };
 }

@@ -1,0 +1,134 @@
+#include "platform/shell/window/page_rules.hpp"
+
+#include "util/base64.hpp"
+#include "util/sha256.hpp"
+
+namespace vl {
+namespace {
+
+// invoke(command, args): one message to the native handler, whose reply is
+// the JSON text {"ok": value} or {"err": text}; resolves with the value and
+// rejects with the text. listen(event, handler): kept here and fed by
+// __VELMORA_EVENT__, which the shell calls for each event in emit order;
+// events with no listener are dropped. Resolves with the unlisten function.
+constexpr std::string_view kBridgeScript = R"JS((() => {
+  "use strict";
+  const channel = window.webkit.messageHandlers.velmora;
+  const handlers = new Map();
+
+  function invoke(command, args) {
+    const call = JSON.stringify({ command: String(command), args: args === undefined ? null : args });
+    return channel.postMessage(call).then(
+      (text) => {
+        let reply = null;
+        try {
+          reply = JSON.parse(text);
+        } catch (_) {
+          reply = null;
+        }
+        if (reply !== null && typeof reply === "object" && "ok" in reply) return reply.ok;
+        throw reply !== null && typeof reply === "object" && typeof reply.err === "string" ? reply.err : "no answer";
+      },
+      (error) => {
+        throw String(error && error.message ? error.message : error);
+      });
+  }
+
+  function dispatch(message) {
+    const listeners = handlers.get(message.event);
+    if (!listeners) return;
+    for (const handler of [...listeners]) {
+      try {
+        handler({ event: message.event, payload: message.payload });
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  }
+
+  function listen(event, handler) {
+    const name = String(event);
+    const entry = (message) => handler(message);
+    if (!handlers.has(name)) handlers.set(name, new Set());
+    handlers.get(name).add(entry);
+    return Promise.resolve(() => {
+      const listeners = handlers.get(name);
+      if (listeners && listeners.delete(entry) && listeners.size === 0) handlers.delete(name);
+    });
+  }
+
+  Object.defineProperty(window, "__VELMORA_EVENT__", { value: dispatch });
+  window.__VELMORA__ = Object.freeze({ invoke, listen });
+})();
+)JS";
+
+}  // namespace
+
+std::string page_url(std::string_view relative) {
+    while (relative.starts_with('/')) relative.remove_prefix(1);
+    return std::string(kPageOrigin) + "/" + std::string(relative);
+}
+
+bool is_page_uri(std::string_view uri) {
+    if (!uri.starts_with(kPageOrigin)) return false;
+    std::string_view rest = uri.substr(kPageOrigin.size());
+    return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+std::optional<std::string> page_file_key(std::string_view path) {
+    while (path.starts_with('/')) path.remove_prefix(1);
+    std::string_view rest = path;
+    while (!rest.empty()) {
+        auto slash = rest.find('/');
+        std::string_view segment = rest.substr(0, slash);
+        if (segment == "..") return std::nullopt;
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    return "/" + std::string(path);
+}
+
+std::string menu_label(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '_') out.push_back('_');
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string_view window_bridge_script() { return kBridgeScript; }
+
+std::string script_hash(std::string_view script) {
+    auto digest = sha256(script);
+    return "'sha256-" + base64_encode(std::span<const std::uint8_t>(digest)) + "'";
+}
+
+std::expected<BridgeCall, std::string> parse_bridge_call(std::string_view text) {
+    Json call = Json::parse(text, nullptr, false);
+    if (call.is_discarded() || !call.is_object()) return std::unexpected(std::string("a bridge call is a JSON object"));
+    auto command = call.find("command");
+    if (command == call.end() || !command->is_string() || command->get_ref<const std::string&>().empty()) {
+        return std::unexpected(std::string("a bridge call needs a text \"command\""));
+    }
+    BridgeCall out{command->get<std::string>(), Json::object()};
+    if (auto args = call.find("args"); args != call.end() && !args->is_null()) {
+        if (!args->is_object()) return std::unexpected("the arguments of " + out.command + " are not an object");
+        out.args = *args;
+    }
+    return out;
+}
+
+std::string bridge_reply_text(const IpcOutcome& outcome) {
+    Json reply = outcome.status == IpcOutcome::Status::ok ? Json{{"ok", outcome.value}} : Json{{"err", outcome.value}};
+    return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string event_dispatch_script(std::string_view event, const Json& payload) {
+    Json message{{"event", event}, {"payload", payload}};
+    return "window.__VELMORA_EVENT__ && window.__VELMORA_EVENT__(" +
+           message.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
+}
+
+}  // namespace vl
