@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 import { BIN, companionEnv, eventually, makeHome, prerequisite, freePort, serverJson } from './lib/companion.mjs';
 import { Pad } from './lib/pad.mjs';
 import {
-  activeWindow, clickTrayItem, closeWindow, findWindow, readTrayMenu, savePng, screenshot, startDesktop, startTrayWatcher,
+  activeWindow, clickTrayItem, closeWindow, findWindow, programWindows, readTrayMenu, savePng, screenshot, startDesktop, startTrayWatcher,
   windowGeometry,
 } from './lib/desktop.mjs';
 
@@ -171,6 +171,37 @@ test('navigation away from the app is refused', need.options, async () => {
     await eventually(() => app.stderr.includes('navigation refused: http://192.0.2.7/elsewhere'), { what: 'the refusal logged' });
     assert.equal(await app.page('return location.href'), start);
     assert.equal(await app.page('return typeof window.__VELMORA__.invoke'), 'function');
+  });
+});
+
+test('the page\'s alert and confirm and the dialog service are native dialogs', need.options, async () => {
+  need.check();
+  await withWindowed(async ({ app }) => {
+    const main = await eventually(async () => { const w = await findWindow(desktop.env, TITLE); return w?.viewable && w; },
+      { timeoutMs: 10000, what: 'the main window on screen' });
+    // A dialog is a window of the program's own beside the main one; the
+    // window manager's close answers it as the person's dismissal does.
+    const dismissed = new Set([main.id]);
+    const dismissDialog = async () => {
+      const dialog = await eventually(async () => (await programWindows(desktop.env)).find((w) => w.viewable && !dismissed.has(w.id)),
+        { timeoutMs: 10000, what: 'a native dialog on screen' });
+      dismissed.add(dialog.id);
+      await closeWindow(desktop.env, dialog.id);
+    };
+    const cases = [
+      { name: 'confirm', start: 'setTimeout(() => { window.__answer = confirm("Go on?") }, 0)', answer: false },
+      { name: 'alert', start: 'setTimeout(() => { alert("Note"); window.__answer = "closed" }, 0)', answer: 'closed' },
+      { name: 'dialog.ask', start: 'window.__VELMORA__.invoke("dialog.ask", { message: "Sure?", kind: "warning" }).then((v) => { window.__answer = v })', answer: false },
+      { name: 'dialog.save', start: 'window.__VELMORA__.invoke("dialog.save", { defaultPath: "/tmp/layout.json", filters: [{ name: "Layout", extensions: ["json"] }] }).then((v) => { window.__answer = v })', answer: null },
+    ];
+    for (const c of cases) {
+      await app.page(`window.__answer = undefined; ${c.start}; return 1`);
+      await dismissDialog();
+      assert.deepEqual(await eventually(async () => {
+        const v = await app.page('return window.__answer === undefined ? "pending" : window.__answer');
+        return v !== 'pending' && { v };
+      }, { what: `${c.name} answered` }), { v: c.answer }, c.name);
+    }
   });
 });
 

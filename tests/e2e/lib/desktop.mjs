@@ -63,17 +63,23 @@ export async function x(program, args, env) {
   }
 }
 
+// The windows of a program's class instance, each {id, title, viewable}.
+export async function programWindows(env, instance = 'velmora-companion') {
+  const tree = await x('xwininfo', ['-root', '-tree'], env);
+  const found = [];
+  for (const line of tree.split('\n')) {
+    const m = line.match(/^\s*(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)): \("([^"]*)"/);
+    if (!m || m[3] !== instance) continue;
+    const info = await x('xwininfo', ['-id', m[1]], env);
+    found.push({ id: parseInt(m[1], 16), title: m[2] ?? '', viewable: info.includes('Map State: IsViewable') });
+  }
+  return found;
+}
+
 // The client window with this exact title and class instance: {id,
 // viewable}, or null.
 export async function findWindow(env, title, instance = 'velmora-companion') {
-  const tree = await x('xwininfo', ['-root', '-tree'], env);
-  for (const line of tree.split('\n')) {
-    const m = line.match(/^\s*(0x[0-9a-f]+) "(.*)": \("([^"]*)"/);
-    if (!m || m[2] !== title || m[3] !== instance) continue;
-    const info = await x('xwininfo', ['-id', m[1]], env);
-    return { id: parseInt(m[1], 16), viewable: info.includes('Map State: IsViewable') };
-  }
-  return null;
+  return (await programWindows(env, instance)).find((w) => w.title === title) ?? null;
 }
 
 // The window the window manager has activated (its client id), or 0.
