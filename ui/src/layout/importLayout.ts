@@ -1,12 +1,14 @@
 import { clamp } from './geometry'
 import type { EditEnv } from './editEnv'
+import { sanitizeButtons } from '../button/record'
 import { sanitizeIcon } from './iconRule'
 import { normalizeLayout } from './normalize'
 import { isHexColor, isKnownTheme, type Layout } from './types'
 import { isNumber, isObject, nonEmptyList, nonEmptyText, type JsonObject } from '../util/jsonValue'
 
-// Reads a layout file chosen by the user: checks its shape, fills in ids and
-// names, clamps grid sizes into what the editor can show, and normalises it.
+// Reads a layout file chosen by the user: checks its shape, keeps of each
+// button only what the button rules allow, fills in ids and names, clamps
+// grid sizes into what the editor can show, and normalises it.
 
 export type LayoutErrorKey = 'layoutErrors.invalidJson' | 'layoutErrors.missingRowsCols' | 'layoutErrors.missingButtons'
 
@@ -43,7 +45,7 @@ function importPages(raw: unknown, env: EditEnv): JsonObject[] | undefined {
     return {
       id: nonEmptyText(page.id) ?? `page_${env.now}_${i}`,
       name: nonEmptyText(page.name) ?? env.texts.pageName(i + 1),
-      buttons: Array.isArray(page.buttons) ? page.buttons : [],
+      buttons: Array.isArray(page.buttons) ? sanitizeButtons(page.buttons, env) : [],
     }
   })
 }
@@ -70,7 +72,7 @@ function importDocument(file: JsonObject, env: EditEnv): JsonObject {
   return {
     rows: clampDimension(file.rows, LEGACY_ROWS),
     cols: clampDimension(file.cols, LEGACY_COLS),
-    buttons: file.buttons,
+    buttons: sanitizeButtons(file.buttons, env),
     pages: importPages(file.pages, env),
     theme: file.theme,
     accentColor: file.accentColor,
