@@ -58,8 +58,9 @@ export interface EditorTarget {
 }
 
 // Installs the handler on the window; the copied button lives as long as
-// the handler. Answers the function that removes it.
-export function installEditorKeys(target: EditorTarget): () => void {
+// the handler. While `paused` answers true (the shortcut recorder runs) the
+// keys are left alone. Answers the function that removes it.
+export function installEditorKeys(target: EditorTarget, paused: () => boolean = () => false): () => void {
   let copied: LayoutButton | null = null
   const selected = () => target.currentButtons.find((b) => b.id === target.selectedId) ?? null
 
@@ -88,6 +89,7 @@ export function installEditorKeys(target: EditorTarget): () => void {
   }
 
   const onKeyDown = (e: KeyboardEvent) => {
+    if (paused()) return
     const command = editorCommand(e, isTextEntry(e.target))
     if (command && run(command)) e.preventDefault()
   }

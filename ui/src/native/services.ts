@@ -37,6 +37,9 @@ export interface FileFilter {
 }
 
 export const dialogService = {
+  // The chosen file (or files), or null when the user cancelled.
+  open: (options: { multiple?: boolean; directory?: boolean; filters?: FileFilter[] }) =>
+    invoke<string | string[] | null>('dialog.open', { ...options }),
   // The chosen path, or null when the user cancelled.
   save: (options: { defaultPath?: string; filters?: FileFilter[] }) => invoke<string | null>('dialog.save', { ...options }),
   ask: (message: string, options: { title?: string; kind?: 'info' | 'warning' | 'error' } = {}) =>

@@ -1,0 +1,96 @@
+// What pasting into the program path field does. On this platform a
+// desktop entry (.desktop) plays the part of a shortcut: it is replaced by
+// the command it starts; a program is an executable file, which carries no
+// extension (or is a script or an AppImage).
+
+export type PasteStatusKey =
+  | 'appPath.resolved'
+  | 'appPath.resolveFailed'
+  | 'appPath.pasted'
+  | 'appPath.nothingToPaste'
+  | 'appPath.clipboardFailed'
+
+export type PasteDecision =
+  | { kind: 'resolve'; path: string }
+  | { kind: 'replace'; text: string }
+  | { kind: 'clipboard' }
+  | { kind: 'asIs' }
+
+const SHORTCUT = /\.desktop$/i
+const PROGRAM_EXTENSIONS = /\.(sh|appimage)$/i
+
+export function isShortcutPath(path: string): boolean {
+  return SHORTCUT.test(path)
+}
+
+// Trimmed, then one leading and one trailing double quote removed.
+export function unquote(text: string): string {
+  let out = text.trim()
+  if (out.startsWith('"')) out = out.slice(1)
+  if (out.endsWith('"')) out = out.slice(0, -1)
+  return out
+}
+
+export function pasteDecision(pasted: string): PasteDecision {
+  const trimmed = pasted.trim()
+  const text = unquote(pasted)
+  if (isShortcutPath(text)) return { kind: 'resolve', path: text }
+  if (text !== trimmed && text !== '') return { kind: 'replace', text }
+  if (text === '' || (!text.includes('\\') && !text.includes('/'))) return { kind: 'clipboard' }
+  return { kind: 'asIs' }
+}
+
+function fileName(path: string): string {
+  return path.split('/').pop() ?? path
+}
+
+export function isProgramPath(path: string): boolean {
+  if (isShortcutPath(path)) return true
+  const name = fileName(path)
+  return name !== '' && (!name.includes('.') || name.startsWith('.') || PROGRAM_EXTENSIONS.test(name))
+}
+
+// The first program or desktop entry of a copied file list.
+export function programFromFileList(paths: readonly string[]): string | null {
+  return paths.find(isProgramPath) ?? null
+}
+
+export interface PasteCommands {
+  resolveShortcut(path: string): Promise<string>
+  readClipboardFiles(): Promise<string[]>
+}
+
+export interface PasteOutcome {
+  // The new field value, or null when the paste changes nothing.
+  value: string | null
+  status: PasteStatusKey | null
+  // How long the status stays.
+  statusMs: number
+}
+
+// Carries out a paste that the default handling does not cover.
+export async function pasteIntoPath(decision: PasteDecision, commands: PasteCommands): Promise<PasteOutcome> {
+  if (decision.kind === 'replace') return { value: decision.text, status: null, statusMs: 0 }
+  if (decision.kind === 'resolve') {
+    try {
+      return { value: await commands.resolveShortcut(decision.path), status: 'appPath.resolved', statusMs: 3000 }
+    } catch {
+      return { value: null, status: 'appPath.resolveFailed', statusMs: 3000 }
+    }
+  }
+  if (decision.kind !== 'clipboard') return { value: null, status: null, statusMs: 0 }
+  let files: string[]
+  try {
+    files = await commands.readClipboardFiles()
+  } catch {
+    return { value: null, status: 'appPath.clipboardFailed', statusMs: 4000 }
+  }
+  const found = programFromFileList(Array.isArray(files) ? files : [])
+  if (!found) return { value: null, status: 'appPath.nothingToPaste', statusMs: 4000 }
+  if (!isShortcutPath(found)) return { value: found, status: 'appPath.pasted', statusMs: 4000 }
+  try {
+    return { value: await commands.resolveShortcut(found), status: 'appPath.pasted', statusMs: 4000 }
+  } catch {
+    return { value: null, status: 'appPath.resolveFailed', statusMs: 4000 }
+  }
+}
