@@ -135,6 +135,52 @@ describe('the button editor', () => {
   })
 })
 
+describe('the style tab', () => {
+  it('applies a short hex colour on leaving the field and puts back one that does not parse', async () => {
+    const { layout, wrapper } = await open()
+    layout.selectedId = 'big'
+    await flushPromises()
+    await wrapper.get('[data-testid="editor-tab-style"]').trigger('click')
+    const hex = wrapper.get('[data-testid="colour-hex"]')
+    await hex.trigger('focus')
+    await hex.setValue('#ab')
+    expect(wrapper.get('[data-testid="colour-hint"]').text()).toBe('A hex colour, for example #4f46e5')
+    await hex.trigger('blur')
+    expect((hex.element as HTMLInputElement).value).toBe('')
+    await hex.trigger('focus')
+    await hex.setValue('#abcd')
+    expect(wrapper.get('[data-testid="colour-hint"]').text()).toBe('Not a valid hex colour')
+    await hex.setValue('#ABC')
+    await hex.trigger('blur')
+    expect(saved(layout, 'big').backgroundColor).toBe('#aabbcc')
+  })
+
+  it('moves the button to another page, shows that page and keeps it selected', async () => {
+    const { layout, wrapper } = await open()
+    layout.selectedId = 'big'
+    await flushPromises()
+    await wrapper.get('[data-testid="editor-tab-style"]').trigger('click')
+    await wrapper.get('[data-testid="style-page"]').setValue('1')
+    await flushPromises()
+    expect(layout.currentPageIndex).toBe(1)
+    expect(layout.selectedId).toBe('big')
+    expect(layout.currentButtons.map((b) => b.id)).toEqual(['big'])
+  })
+
+  it('refuses a file that is not an image with its toast', async () => {
+    const { layout, wrapper } = await open()
+    layout.selectedId = 'big'
+    await flushPromises()
+    await wrapper.get('[data-testid="editor-tab-style"]').trigger('click')
+    const input = wrapper.get('[data-testid="icon-upload"]').element as HTMLInputElement
+    Object.defineProperty(input, 'files', { value: [new File(['hello'], 'a.txt', { type: 'text/plain' })], configurable: true })
+    await wrapper.get('[data-testid="icon-upload"]').trigger('change')
+    await flushPromises()
+    expect(layout.lastToast).toMatchObject({ kind: 'error', message: 'Choose a PNG or JPEG image' })
+    expect(layout.currentButtons[1].icon).toBeUndefined()
+  })
+})
+
 describe('the app picker', () => {
   const apps = [
     { name: 'Firefox ESR', path: '/usr/bin/firefox-esr', icon: null, publisher: 'Start Menu' },

@@ -1,4 +1,5 @@
 import { mount, type VueWrapper } from '@vue/test-utils'
+import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import FreeGrid from '../../src/components/editor/FreeGrid.vue'
 import { setLocale } from '../../src/i18n'
@@ -6,9 +7,10 @@ import type { IdRect } from '../../src/layout/placement'
 import type { LayoutButton } from '../../src/layout/types'
 
 // Every element measures 1200 × 900 px at the page origin, so a 12 × 9
-// grid has cells of 100 × 100 px.
+// grid has cells of 100 × 100 px. Tiles read the stores' metrics and outputs.
 beforeEach(() => {
   setLocale('en')
+  setActivePinia(createPinia())
   vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue(
     { left: 0, top: 0, right: 1200, bottom: 900, width: 1200, height: 900, x: 0, y: 0, toJSON: () => ({}) } as DOMRect,
   )
