@@ -3,7 +3,7 @@
 # own test runner): the dashboard's start-up, language, pads and first screen,
 # the pairing code and the settings (a LAN address of their own: root in a
 # private network namespace), then the grid editor against a companion
-# started for it.
+# started for it, and the button editor.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -23,4 +23,6 @@ unshare -n bash -c 'ip link set lo up && node --test --test-concurrency=1 settin
 if [[ -f editor.test.mjs ]]; then
   node with-companion.mjs editor.test.mjs || status=1
 fi
+# The button editor starts a companion per test (fixed ports: a namespace of its own).
+unshare -n bash -c 'ip link set lo up && node --test --test-concurrency=1 button_editor.test.mjs' || status=1
 exit $status
