@@ -1,0 +1,57 @@
+#include "audio/opus_encoder.hpp"
+
+#include <opus/opus.h>
+
+namespace vl {
+
+static_assert(kOpusSetBitrate == OPUS_SET_BITRATE_REQUEST);
+static_assert(kOpusSetComplexity == OPUS_SET_COMPLEXITY_REQUEST);
+static_assert(kOpusSetInbandFec == OPUS_SET_INBAND_FEC_REQUEST);
+static_assert(kOpusSetPacketLossPerc == OPUS_SET_PACKET_LOSS_PERC_REQUEST);
+static_assert(kOpusSetForceChannels == OPUS_SET_FORCE_CHANNELS_REQUEST);
+static_assert(kOpusAuto == OPUS_AUTO);
+
+bool opus_encodes_rate(std::uint32_t sampleRate) {
+    switch (sampleRate) {
+        case 8000:
+        case 12000:
+        case 16000:
+        case 24000:
+        case 48000: return true;
+        default: return false;
+    }
+}
+
+void RelayOpusEncoder::Destroy::operator()(OpusEncoder* encoder) const { opus_encoder_destroy(encoder); }
+
+std::expected<RelayOpusEncoder, int> RelayOpusEncoder::create(std::uint32_t sampleRate, std::uint8_t channels) {
+    int error = OPUS_OK;
+    OpusEncoder* encoder =
+        opus_encoder_create(static_cast<opus_int32>(sampleRate), channels, OPUS_APPLICATION_AUDIO, &error);
+    if (encoder == nullptr || error != OPUS_OK) {
+        if (encoder != nullptr) opus_encoder_destroy(encoder);
+        return std::unexpected(error != OPUS_OK ? error : OPUS_ALLOC_FAIL);
+    }
+    return RelayOpusEncoder(encoder, channels);
+}
+
+void RelayOpusEncoder::apply_opus_settings(const OpusPreset& preset, std::uint8_t loss) {
+    for (const OpusControl& control : opus_settings_requests(preset, channels_, loss)) {
+        (void)opus_encoder_ctl(encoder_.get(), control.request, static_cast<opus_int32>(control.value));
+    }
+}
+
+void RelayOpusEncoder::set_complexity(std::uint8_t complexity) {
+    (void)opus_encoder_ctl(encoder_.get(), OPUS_SET_COMPLEXITY_REQUEST, static_cast<opus_int32>(complexity));
+}
+
+std::expected<std::size_t, std::string> RelayOpusEncoder::encode(std::span<const std::int16_t> frame,
+                                                                 std::span<std::uint8_t> out) {
+    int per_channel = static_cast<int>(frame.size() / channels_);
+    opus_int32 result = opus_encode(encoder_.get(), frame.data(), per_channel, out.data(),
+                                    static_cast<opus_int32>(out.size()));
+    if (result < 0) return std::unexpected("opus_encode failed (" + std::to_string(result) + ")");
+    return static_cast<std::size_t>(result);
+}
+
+}  // namespace vl
