@@ -222,7 +222,7 @@ int run(int argc, char** argv) {
     link_events.emit = [&shell](std::string event, Json payload) { shell.emit(std::move(event), std::move(payload)); };
     LinkState link(runtime.executor(), std::move(link_events));
     ActionState actions(ports.input.get(), ports.volume.get(), ports.volume_cells);
-    AudioState audio(runtime.executor());
+    AudioState audio(runtime.executor(), ports.capture.get(), ports.volume.get(), ports.volume_cells, core.flags);
     ClipState clip(clock, *ports.clipboard);
     App app{context, shell, runtime, events, clock, ports, core};
     app.link = &link;

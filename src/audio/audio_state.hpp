@@ -1,10 +1,12 @@
-// The audio relay's process-wide state, one per App (`app.audio`): the
-// listener slot, the shared UDP socket, the session registry, and the gate
-// that lets one relay sync at a time change them.
+// The audio subsystem's process-wide state, one per App (`app.audio`): the
+// capture shared by every relay session, the relay's listener slot, the
+// shared UDP socket, the session registry, and the gate that lets one relay
+// sync at a time change them.
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include "audio/capture_state.hpp"
 #include "audio/relay_listener_slot.hpp"
 #include "audio/relay_sessions.hpp"
 #include "audio/relay_udp_socket.hpp"
@@ -13,10 +15,14 @@ namespace vl {
 
 class AudioState {
 public:
-    explicit AudioState(boost::asio::any_io_executor executor) : relay_sync(std::move(executor)) {}
+    // Null ports: capture or volume is unavailable.
+    AudioState(boost::asio::any_io_executor executor, CapturePort* capture_port, EndpointVolumePort* volume_port,
+               EndpointVolumeCells& volume_cells, const CoreFlags& flags)
+        : capture(capture_port, volume_port, volume_cells, flags), relay_sync(std::move(executor)) {}
     AudioState(const AudioState&) = delete;
     AudioState& operator=(const AudioState&) = delete;
 
+    CaptureState capture;
     RelayListenerSlot RELAY_LISTENER;
     RelayUdpSocketSlot RELAY_UDP_SOCKET;
     RelaySessions RELAY_SESSIONS;

@@ -7,7 +7,8 @@ namespace vl {
 
 struct App;
 
-// Relay sessions are not served yet: the connection is closed at once.
+// Starts a relay session task for the connection, on the connection's own
+// strand; the listener keeps nothing of it.
 void start_relay_session(App& app, boost::asio::ip::tcp::socket connection, boost::asio::ip::tcp::endpoint peer);
 
 }  // namespace vl

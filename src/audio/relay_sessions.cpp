@@ -20,7 +20,27 @@ RelayAddressQueue::RelayAddressQueue(asio::any_io_executor executor)
 RelayAddressQueue::~RelayAddressQueue() = default;
 
 bool RelayAddressQueue::try_push(const udp::endpoint& address) {
-    return channel_->channel.try_send(boost::system::error_code{}, address);
+    if (!channel_->channel.try_send(boost::system::error_code{}, address)) return false;
+    std::function<void()> waker;
+    {
+        std::lock_guard guard(waker_lock_);
+        waker = waker_;
+    }
+    if (waker) waker();
+    return true;
+}
+
+std::optional<udp::endpoint> RelayAddressQueue::try_pop() {
+    std::optional<udp::endpoint> popped;
+    channel_->channel.try_receive([&popped](boost::system::error_code ec, udp::endpoint address) {
+        if (!ec) popped = address;
+    });
+    return popped;
+}
+
+void RelayAddressQueue::set_waker(std::function<void()> waker) {
+    std::lock_guard guard(waker_lock_);
+    waker_ = std::move(waker);
 }
 
 bool RelayAddressQueue::is_open() const { return channel_->channel.is_open(); }
@@ -48,6 +68,25 @@ void RelaySessions::unregister_relay_session(std::uint32_t session_id) {
         released = std::move(it->second);
         sessions_.erase(it);
     }
+}
+
+std::uint32_t RelaySessions::register_new_relay_session(const std::function<std::uint32_t()>& draw,
+                                                        RelayAddressSender sender) {
+    std::lock_guard guard(lock_);
+    std::uint32_t id = free_id_locked(draw);
+    sessions_.emplace(id, std::move(sender));
+    return id;
+}
+
+std::uint32_t RelaySessions::draw_free_id(const std::function<std::uint32_t()>& draw) const {
+    std::lock_guard guard(lock_);
+    return free_id_locked(draw);
+}
+
+std::uint32_t RelaySessions::free_id_locked(const std::function<std::uint32_t()>& draw) const {
+    std::uint32_t id = draw();
+    while (id == 0 || sessions_.contains(id)) id = draw();
+    return id;
 }
 
 bool RelaySessions::contains(std::uint32_t session_id) const {

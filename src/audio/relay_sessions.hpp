@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,8 +32,12 @@ public:
     RelayAddressQueue(const RelayAddressQueue&) = delete;
     RelayAddressQueue& operator=(const RelayAddressQueue&) = delete;
 
-    // False when the queue is full or closed: the address is dropped.
+    // False when the queue is full or closed: the address is dropped. A
+    // pushed address calls the waker.
     bool try_push(const boost::asio::ip::udp::endpoint& address);
+    // The next address if one is queued; never waits.
+    std::optional<boost::asio::ip::udp::endpoint> try_pop();
+    void set_waker(std::function<void()> waker);
     bool is_open() const;
     // Ends the queue: later pushes fail, a waiting `next` ends.
     void close();
@@ -42,6 +47,8 @@ public:
 private:
     struct Channel;
     std::unique_ptr<Channel> channel_;
+    std::mutex waker_lock_;
+    std::function<void()> waker_;
 };
 
 using RelayAddressSender = std::shared_ptr<RelayAddressQueue>;
@@ -52,6 +59,13 @@ public:
     void register_relay_session(std::uint32_t session_id, RelayAddressSender sender);
     // Removes the id if present, releasing its sender.
     void unregister_relay_session(std::uint32_t session_id);
+    // Draws ids with `draw` until one is non-zero and not registered, and
+    // registers the sender under it, all under one lock: the id is the
+    // caller's alone until it unregisters it.
+    std::uint32_t register_new_relay_session(const std::function<std::uint32_t()>& draw, RelayAddressSender sender);
+    // A non-zero id that no registered session holds, for a session that
+    // does not register.
+    std::uint32_t draw_free_id(const std::function<std::uint32_t()>& draw) const;
     bool contains(std::uint32_t session_id) const;
 
     enum class Handover { delivered, no_session, closed, full };
@@ -59,6 +73,8 @@ public:
     Handover hand_over_address(std::uint32_t session_id, const boost::asio::ip::udp::endpoint& address);
 
 private:
+    std::uint32_t free_id_locked(const std::function<std::uint32_t()>& draw) const;
+
     mutable std::mutex lock_;
     std::unordered_map<std::uint32_t, RelayAddressSender> sessions_;
 };

@@ -123,6 +123,15 @@ BroadcastReceiver::~BroadcastReceiver() {
     core_->subscribers.erase(id_);
 }
 
+std::uint64_t BroadcastReceiver::skip_queued() {
+    std::lock_guard guard(core_->lock);
+    std::uint64_t from = std::max(next_, core_->oldest_kept());
+    for (std::uint64_t seq = from; seq < core_->head; ++seq) core_->mark_read(seq);
+    std::uint64_t skipped = core_->head - from;
+    next_ = core_->head;
+    return skipped;
+}
+
 BroadcastReceive BroadcastReceiver::try_receive() {
     std::lock_guard guard(core_->lock);
     if (std::uint64_t oldest = core_->oldest_kept(); next_ < oldest) {

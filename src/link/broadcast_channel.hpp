@@ -38,6 +38,9 @@ public:
     // follows), `closed` once no sender is left and everything was taken, or
     // `empty`.
     BroadcastReceive try_receive();
+    // Skips every text queued for this subscriber, as if it had just
+    // subscribed; how many it skipped.
+    std::uint64_t skip_queued();
 
 private:
     friend class BroadcastSender;

@@ -20,6 +20,7 @@
 #include "link/hello.hpp"
 #include "link/link_state.hpp"
 #include "platform/runtime.hpp"
+#include "platform/wakeup.hpp"
 #include "util/error_text.hpp"
 #include "util/log.hpp"
 
@@ -33,37 +34,6 @@ inline constexpr std::size_t kMaxMessageBytes = 64u << 20;
 inline constexpr std::size_t kKeptReadBufferBytes = 64u << 10;
 // How long a closing handshake may take before the connection is dropped.
 inline constexpr std::chrono::seconds kCloseTimeout{5};
-
-// The connection's wake-up: raised from any thread by the hub, the kick,
-// the outbox and the direct replies; the writer waits on it when nothing is
-// ready. A timer that never expires serves as the signal, cancelled on the
-// connection's strand.
-class Wakeup : public std::enable_shared_from_this<Wakeup> {
-public:
-    explicit Wakeup(const asio::any_io_executor& strand) : strand_(strand), timer_(strand) {}
-
-    void raise() {
-        if (!pending_.exchange(true)) asio::post(strand_, [self = shared_from_this()] { self->timer_.cancel(); });
-    }
-    // Called by the writer before it looks at its sources.
-    void clear() { pending_.store(false); }
-    // Returns at once when raised since the last clear.
-    asio::awaitable<void> wait() {
-        if (pending_.load()) co_return;
-        timer_.expires_at(asio::steady_timer::time_point::max());
-        co_await timer_.async_wait(use_tuple);
-    }
-    Waker waker() {
-        return [weak = weak_from_this()] {
-            if (auto self = weak.lock()) self->raise();
-        };
-    }
-
-private:
-    asio::any_io_executor strand_;
-    asio::steady_timer timer_;
-    std::atomic<bool> pending_{false};
-};
 
 void configure_open_stream(WsStream& ws) {
     ws.read_message_max(kMaxMessageBytes);

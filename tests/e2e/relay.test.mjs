@@ -42,14 +42,16 @@ test('the listeners follow the layout: none without a relay button, both after a
   });
 });
 
-test('a stored layout with a relay button starts the relay at start-up; a connection is taken and closed', async () => {
+test('a stored layout with a relay button starts the relay at start-up; a connection is served by a session', async () => {
   await withCompanion(async ({ c }) => {
     await eventually(() => c.stderr.includes('[audio] listening on udp://0.0.0.0:8091\n'));
     assert.equal(await udpPortTaken(), true);
     const conn = await relayConnection();
     conn.socket.write(Buffer.from('VLH2\x02\x01\x01\xff', 'latin1'));
+    await eventually(() => conn.data.length >= 20, { what: 'the stream header' });
+    assert.equal(conn.data.toString('latin1', 0, 4), 'VLA2');
+    conn.socket.destroy();
     await conn.ended;
-    assert.equal(conn.data.length, 0);
   }, { files: storedRelayLayout });
 });
 

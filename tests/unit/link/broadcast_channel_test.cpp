@@ -55,6 +55,23 @@ TEST(BroadcastChannel, SlowSubscriberLearnsHowManyItLostThenGetsTheKeptOnes) {
     EXPECT_EQ(drain(slow), std::vector<std::string>{"6"});
 }
 
+// Skipping after a loss continues with what is sent from then on; the
+// skipped texts are freed for the others' sake and counted.
+TEST(BroadcastChannel, SkippingTheQueueStartsAfresh) {
+    BroadcastSender sender(3);
+    auto slow = sender.subscribe({});
+    auto other = sender.subscribe({});
+    for (const char* t : {"1", "2", "3", "4", "5"}) sender.send(text(t));
+    auto got = slow.try_receive();
+    ASSERT_EQ(got.kind, BroadcastReceive::Kind::lagged);
+    EXPECT_EQ(got.lost, 2u);
+    EXPECT_EQ(slow.skip_queued(), 3u);
+    EXPECT_EQ(slow.skip_queued(), 0u);
+    sender.send(text("6"));
+    EXPECT_EQ(drain(slow), std::vector<std::string>{"6"});
+    EXPECT_EQ(drain(other), (std::vector<std::string>{"lag:3", "4", "5", "6"}));
+}
+
 TEST(BroadcastChannel, WakersAreCalledOnSendAndWhenTheLastSenderGoes) {
     std::atomic<int> wakes{0};
     auto sender = std::make_unique<BroadcastSender>(4);

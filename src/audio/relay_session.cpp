@@ -1,0 +1,515 @@
+#include "audio/relay_session.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <variant>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <fmt/format.h>
+
+#include "audio/audio_framer.hpp"
+#include "audio/capture_hub.hpp"
+#include "audio/opus_encoder.hpp"
+#include "audio/quality_adaptation.hpp"
+#include "audio/relay_error_write.hpp"
+#include "audio/relay_sessions.hpp"
+#include "audio/relay_udp_socket.hpp"
+#include "audio/relay_wire.hpp"
+#include "platform/runtime.hpp"
+#include "platform/wakeup.hpp"
+#include "util/error_text.hpp"
+#include "util/log.hpp"
+#include "util/random.hpp"
+
+namespace vl {
+namespace {
+
+using tcp = asio::ip::tcp;
+using udp = asio::ip::udp;
+using Clock = std::chrono::steady_clock;
+using namespace asio::experimental::awaitable_operators;
+
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+constexpr std::chrono::milliseconds kSlowSend{61};
+constexpr std::chrono::seconds kKeepaliveTimeout{5};
+constexpr std::chrono::seconds kTickPeriod{1};
+// A tick this late counts as missed: the next one comes a period after it.
+constexpr std::chrono::milliseconds kLateTick{5};
+constexpr std::size_t kClientReadSize = 256;
+constexpr std::uint32_t kMinFramedRate = 1000;
+
+template <class Endpoint>
+std::string endpoint_text(const Endpoint& endpoint) {
+    return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+}
+
+class RelaySession : public std::enable_shared_from_this<RelaySession> {
+public:
+    RelaySession(RelaySessionEnv env, tcp::socket connection, tcp::endpoint peer)
+        : env_(std::move(env)),
+          connection_(std::move(connection)),
+          peer_(peer),
+          peer_text_(endpoint_text(peer)),
+          wake_(std::make_shared<Wakeup>(connection_.get_executor())),
+          timer_(connection_.get_executor()),
+          random_(std::random_device{}()) {}
+
+    ~RelaySession() { finish(); }
+
+    asio::awaitable<void> run() {
+        boost::system::error_code ignored;
+        connection_.set_option(tcp::no_delay(true), ignored);
+        auto hello = co_await read_hello();
+        bool subscribed = co_await subscribe_capture();
+        if (subscribed) {
+            if (!hello) {
+                co_await start_legacy();
+            } else {
+                v2_ = co_await set_up_v2(*hello);
+                if (!v2_) ended_ = true;
+            }
+            if (!ended_) co_await serve();
+        }
+        finish();
+    }
+
+private:
+    enum class Source { capture, client, address, tick };
+
+    // ---- start ---------------------------------------------------------
+
+    asio::awaitable<std::optional<RelayHello>> read_hello() {
+        std::array<std::uint8_t, kRelayHelloSize> bytes{};
+        timer_.expires_after(kRelayHelloWait);
+        auto result = co_await (asio::async_read(connection_, asio::buffer(bytes), use_tuple) ||
+                                timer_.async_wait(use_tuple));
+        if (result.index() != 0) co_return std::nullopt;
+        auto [ec, size] = std::get<0>(result);
+        if (ec || size != bytes.size()) co_return std::nullopt;
+        co_return read_relay_hello(bytes);
+    }
+
+    // The capture's receiver, or the error frame and false.
+    asio::awaitable<bool> subscribe_capture() {
+        std::string error;
+        try {
+            auto job = [&capture = env_.capture, waker = wake_->waker()]() mutable {
+                return start_capture_hub(capture, std::move(waker));
+            };
+            auto got = co_await run_blocking(env_.blocking, std::move(job));
+            if (got) {
+                generation_ = got->generation;
+                sample_rate_ = got->sampleRate;
+                capture_channels_ = got->channels;
+                receiver_.emplace(std::move(got->receiver));
+                co_return true;
+            }
+            error = std::move(got.error());
+        } catch (const std::exception& e) {
+            error = key_with_detail("natv.audioCapture", e.what());
+        }
+        co_await write_relay_error(connection_, error);
+        co_return false;
+    }
+
+    asio::awaitable<void> start_legacy() {
+        RelayBytes header = encode_legacy_header(sample_rate_, capture_channels_);
+        co_await write(header);
+    }
+
+    // The version-2 header and the first stream-format frame; false when
+    // the session ends here.
+    asio::awaitable<bool> set_up_v2(const RelayHello& hello) {
+        mono_downmix_ = hello.prefers_mono() && capture_channels_ == 2;
+        channels_ = static_cast<std::uint8_t>(mono_downmix_ ? 1 : capture_channels_);
+        RelayCodec codec;
+        if (hello.decodes_opus() && opus_encodes_rate(sample_rate_)) {
+            codec = RelayCodec::opus;
+        } else if (hello.plays_pcm() && sample_rate_ >= kMinFramedRate) {
+            codec = RelayCodec::pcm;
+        } else {
+            std::string error = key_with_owned_detail("natv.audioCapture", fmt::format("no shared codec at {} Hz", sample_rate_));
+            co_await write_relay_error(connection_, error);
+            co_return false;
+        }
+        if (codec == RelayCodec::opus) {
+            auto encoder = RelayOpusEncoder::create(sample_rate_, channels_);
+            if (!encoder) {
+                std::string error =
+                    key_with_owned_detail("natv.audioCapture", fmt::format("opus_encoder_create failed ({})", encoder.error()));
+                co_await write_relay_error(connection_, error);
+                co_return false;
+            }
+            encoder_.emplace(std::move(*encoder));
+            adaptation_.level = hello.start_level();
+            preset_ = opus_preset(mono_downmix_, adaptation_.level);
+            encoder_->apply_opus_settings(preset_, 0);
+            if (hello.receives_udp()) udp_ = env_.udp_slot.share();
+        } else {
+            preset_ = pcm_preset(sample_rate_, channels_);
+        }
+        framer_.emplace(mono_downmix_, channels_, sample_rate_);
+        take_session_id();
+        std::uint16_t udp_port = udp_ ? udp_->local_port().value_or(0) : 0;
+        std::uint8_t level = adaptation_.level;
+        RelayStreamHeader header{sample_rate_, channels_, codec, level, preset_.frameMs, session_id_, udp_port};
+        RelayBytes header_bytes = encode_stream_header(header);
+        bool written = co_await write(header_bytes);
+        if (!written) co_return false;
+        log_line("debug", "audio",
+                 fmt::format("v2 client {}: {} {} Hz {} ch, level {}, udp {}", peer_text_,
+                             codec == RelayCodec::opus ? "opus" : "pcm", sample_rate_, channels_, level,
+                             udp_ ? "offered" : "off"));
+        RelayBytes format = encode_stream_format_frame(level, preset_.channels, preset_.frameMs, 0, preset_.bitrate);
+        written = co_await write(format);
+        if (!written) co_return false;
+        last_udp_activity_ = Clock::now();
+        next_tick_ = Clock::now() + kTickPeriod;  // the first tick is the set-up's own
+        co_return true;
+    }
+
+    // A session with a UDP share registers for the listener's addresses.
+    void take_session_id() {
+        if (!udp_) {
+            session_id_ = env_.sessions.draw_free_id(env_.random_id);
+            return;
+        }
+        addresses_ = std::make_shared<RelayAddressQueue>(connection_.get_executor());
+        addresses_->set_waker(wake_->waker());
+        session_id_ = env_.sessions.register_new_relay_session(env_.random_id, addresses_);
+        registered_ = true;
+    }
+
+    // ---- the loop --------------------------------------------------------
+
+    asio::awaitable<void> serve() {
+        arm_read();
+        while (!ended_) {
+            wake_->clear();
+            bool taken = co_await take_ready();
+            if (taken) continue;
+            auto deadline = v2_ ? next_tick_ : Clock::time_point::max();
+            co_await wake_->wait_until(deadline);
+        }
+    }
+
+    // Handles one ready source; the polling starts at a random one so that
+    // none starves the others. False when none is ready.
+    asio::awaitable<bool> take_ready() {
+        constexpr std::array<Source, 4> sources{Source::capture, Source::client, Source::address, Source::tick};
+        std::size_t first = std::uniform_int_distribution<std::size_t>(0, sources.size() - 1)(random_);
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            bool taken = co_await take(sources[(first + i) % sources.size()]);
+            if (taken) co_return true;
+        }
+        co_return false;
+    }
+
+    asio::awaitable<bool> take(Source source) {
+        bool taken = false;
+        switch (source) {
+            case Source::capture: taken = co_await take_capture(); break;
+            case Source::client: taken = co_await take_client_bytes(); break;
+            case Source::address: taken = co_await take_address(); break;
+            case Source::tick: taken = co_await take_tick(); break;
+        }
+        co_return taken;
+    }
+
+    asio::awaitable<bool> take_capture() {
+        BroadcastReceive got = receiver_->try_receive();
+        switch (got.kind) {
+            case BroadcastReceive::Kind::empty: co_return false;
+            case BroadcastReceive::Kind::closed: ended_ = true; co_return true;
+            case BroadcastReceive::Kind::lagged: on_capture_lag(got.lost); co_return true;
+            case BroadcastReceive::Kind::message: break;
+        }
+        const std::string& chunk = *got.text;
+        auto bytes = RelayByteView(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
+        if (!v2_) {
+            co_await write(bytes);
+            co_return true;
+        }
+        framer_->append(bytes);
+        co_await send_frames();
+        co_return true;
+    }
+
+    // Continues with the chunks captured from now on.
+    void on_capture_lag(std::uint64_t lost) {
+        std::uint64_t dropped = lost + receiver_->skip_queued();
+        if (!v2_) return;
+        log_line("debug", "audio", fmt::format("session lagged, dropped {} chunks", dropped));
+        lagged_ = true;
+        framer_->skip_lost(dropped);
+    }
+
+    asio::awaitable<void> send_frames() {
+        while (!ended_) {
+            auto frame = framer_->next_frame(preset_.frameMs);
+            if (!frame) co_return;
+            RelayByteView payload;
+            if (encoder_) {
+                auto started = Clock::now();
+                auto size = encoder_->encode(frame->samples, packet_);
+                encode_time_ += Clock::now() - started;
+                encoded_samples_ += frame->samples.size() / channels_;
+                if (!size) {
+                    log_line("error", "audio", "encode error: " + size.error());
+                    ended_ = true;
+                    co_return;
+                }
+                payload = RelayByteView(packet_.data(), *size);
+            } else {
+                pcm_.resize(frame->samples.size() * 2);
+                for (std::size_t i = 0; i < frame->samples.size(); ++i) {
+                    auto s = static_cast<std::uint16_t>(frame->samples[i]);
+                    pcm_[2 * i] = static_cast<std::uint8_t>(s);
+                    pcm_[2 * i + 1] = static_cast<std::uint8_t>(s >> 8);
+                }
+                payload = pcm_;
+            }
+            co_await send_audio(*frame, payload);
+        }
+    }
+
+    asio::awaitable<void> send_audio(const AudioFrame& frame, RelayByteView payload) {
+        if (udp_peer_) {
+            // A datagram that cannot go out is lost like any other.
+            if (auto datagram = encode_audio_datagram(session_id_, frame.sequence, frame.timestamp, payload)) {
+                (void)udp_->send_to(*udp_peer_, *datagram);
+            }
+            co_return;
+        }
+        auto bytes = encode_audio_frame(frame.sequence, frame.timestamp, payload);
+        if (!bytes) {
+            log_line("error", "audio", "encode error: " + bytes.error());
+            ended_ = true;
+            co_return;
+        }
+        auto started = Clock::now();
+        bool written = co_await write(*bytes);
+        if (written && Clock::now() - started >= kSlowSend) slow_send_ = true;
+    }
+
+    asio::awaitable<bool> take_client_bytes() {
+        if (!read_done_) co_return false;
+        read_done_ = false;
+        if (read_error_ || read_size_ == 0) {
+            ended_ = true;
+            co_return true;
+        }
+        if (!v2_) {
+            arm_read();  // a legacy client's bytes mean nothing
+            co_return true;
+        }
+        auto frames = reader_.feed(RelayByteView(read_buffer_.data(), read_size_));
+        arm_read();
+        for (const RelayClientFrame& frame : frames) {
+            if (ended_) break;
+            if (const auto* request = std::get_if<TransportRequest>(&frame)) {
+                co_await on_transport_request(*request);
+            } else if (const auto* report = std::get_if<ReceiverReport>(&frame)) {
+                merge_receiver_report(report_, *report);
+            }
+        }
+        co_return true;
+    }
+
+    asio::awaitable<void> on_transport_request(const TransportRequest& request) {
+        if (!request.tcp_only()) {
+            tcp_only_ = false;  // the next registration switches to UDP
+            co_return;
+        }
+        tcp_only_ = true;
+        log_line("debug", "audio", "client asked for tcp");
+        udp_peer_.reset();
+        co_await write_transport(RelayTransport::tcp);
+    }
+
+    asio::awaitable<bool> take_address() {
+        if (!addresses_) co_return false;
+        auto address = addresses_->try_pop();
+        if (!address) co_return false;
+        if (address->address() != peer_.address() || tcp_only_) co_return true;
+        last_udp_activity_ = Clock::now();
+        if (udp_peer_ == *address) co_return true;
+        udp_peer_ = *address;
+        log_line("debug", "audio", "tcp -> udp (" + endpoint_text(*address) + ")");
+        co_await write_transport(RelayTransport::udp);
+        co_return true;
+    }
+
+    asio::awaitable<bool> take_tick() {
+        auto now = Clock::now();
+        if (!v2_ || now < next_tick_) co_return false;
+        next_tick_ = now > next_tick_ + kLateTick ? now + kTickPeriod : next_tick_ + kTickPeriod;
+        if (udp_peer_ && now - last_udp_activity_ > kKeepaliveTimeout) {
+            log_line("debug", "audio", "udp -> tcp (no keepalive)");
+            udp_peer_.reset();
+            bool written = co_await write_transport(RelayTransport::tcp);
+            if (!written) co_return true;
+        }
+        if (encoder_) co_await adapt();
+        co_return true;
+    }
+
+    asio::awaitable<void> adapt() {
+        if (auto complexity = adapt_complexity(adaptation_, encode_time_, encoded_samples_, sample_rate_)) {
+            encoder_->set_complexity(*complexity);
+            log_line("debug", "audio", fmt::format("encoder complexity -> {}", *complexity));
+        }
+        encode_time_ = {};
+        encoded_samples_ = 0;
+        LevelDecision decision = adapt_level(adaptation_, std::exchange(report_, std::nullopt),
+                                             std::exchange(slow_send_, false), std::exchange(lagged_, false),
+                                             mono_downmix_, udp_peer_.has_value());
+        if (decision.settings) {
+            encoder_->apply_opus_settings(*decision.settings, decision.loss);
+            preset_ = *decision.settings;
+        }
+        if (!decision.announce) co_return;
+        log_line("debug", "audio", decision.line);
+        const StreamFormat& f = *decision.announce;
+        RelayBytes frame = encode_stream_format_frame(f.level, f.channels, f.frameMs, f.flags, f.bitrate);
+        co_await write(frame);
+    }
+
+    // ---- I/O -------------------------------------------------------------
+
+    asio::awaitable<bool> write_transport(RelayTransport mode) {
+        RelayBytes frame = encode_transport_frame(static_cast<std::uint8_t>(mode));
+        bool written = co_await write(frame);
+        co_return written;
+    }
+
+    // One read of the client's bytes at a time; its result waits for the loop.
+    void arm_read() {
+        if (read_armed_ || read_done_ || ended_) return;
+        read_armed_ = true;
+        connection_.async_read_some(asio::buffer(read_buffer_),
+                                    [self = shared_from_this()](boost::system::error_code ec, std::size_t size) {
+                                        self->read_armed_ = false;
+                                        self->read_done_ = true;
+                                        self->read_error_ = ec;
+                                        self->read_size_ = size;
+                                        self->wake_->raise();
+                                    });
+    }
+
+    // The whole buffer, or false after a write failure (which ends the
+    // session); a write that does not finish in time is a failure too.
+    asio::awaitable<bool> write(RelayByteView bytes) {
+        if (ended_) co_return false;
+        timer_.expires_after(kRelayWriteTimeout);
+        auto result = co_await (asio::async_write(connection_, asio::buffer(bytes.data(), bytes.size()), use_tuple) ||
+                                timer_.async_wait(use_tuple));
+        boost::system::error_code ec =
+            result.index() == 0 ? std::get<0>(std::get<0>(result)) : boost::system::error_code(asio::error::timed_out);
+        if (!ec) co_return true;
+        write_failure_ = io_error_text(ec);
+        ended_ = true;
+        co_return false;
+    }
+
+    void finish() {
+        if (finished_) return;
+        finished_ = true;
+        ended_ = true;
+        if (registered_) env_.sessions.unregister_relay_session(session_id_);
+        if (addresses_) {
+            addresses_->set_waker(nullptr);
+            addresses_->close();
+            addresses_.reset();
+        }
+        udp_.reset();
+        encoder_.reset();
+        receiver_.reset();
+        if (generation_) release_capture_hub(env_.capture, *generation_);
+        if (write_failure_) log_line("warn", "audio", "client " + peer_text_ + " ended: " + *write_failure_);
+        boost::system::error_code ignored;
+        connection_.shutdown(tcp::socket::shutdown_both, ignored);
+        connection_.close(ignored);
+    }
+
+    RelaySessionEnv env_;
+    tcp::socket connection_;
+    tcp::endpoint peer_;
+    std::string peer_text_;
+    std::shared_ptr<Wakeup> wake_;
+    asio::steady_timer timer_;
+    std::minstd_rand random_;
+
+    // The capture.
+    std::optional<std::uint64_t> generation_;
+    std::optional<ChunkReceiver> receiver_;
+    std::uint32_t sample_rate_ = 0;
+    std::uint16_t capture_channels_ = 0;
+
+    // The stream.
+    bool v2_ = false;
+    bool mono_downmix_ = false;
+    std::uint8_t channels_ = 0;
+    std::optional<RelayOpusEncoder> encoder_;
+    OpusPreset preset_;
+    AdaptationState adaptation_;
+    std::optional<AudioFramer> framer_;
+    std::array<std::uint8_t, kRelayMaxOpusPacket> packet_{};
+    std::vector<std::uint8_t> pcm_;
+
+    // The transport.
+    std::uint32_t session_id_ = 0;
+    bool registered_ = false;
+    std::shared_ptr<RelayAddressQueue> addresses_;
+    SharedRelayUdpSocket udp_;
+    std::optional<udp::endpoint> udp_peer_;
+    Clock::time_point last_udp_activity_{};
+    bool tcp_only_ = false;
+    Clock::time_point next_tick_{};
+
+    // What the tick reads and clears.
+    std::optional<ReceiverReport> report_;
+    bool slow_send_ = false;
+    bool lagged_ = false;
+    std::chrono::nanoseconds encode_time_{0};
+    std::uint64_t encoded_samples_ = 0;
+
+    // The client's bytes.
+    std::array<std::uint8_t, kClientReadSize> read_buffer_{};
+    RelayFrameReader reader_;
+    bool read_armed_ = false;
+    bool read_done_ = false;
+    boost::system::error_code read_error_;
+    std::size_t read_size_ = 0;
+
+    bool ended_ = false;
+    bool finished_ = false;
+    std::optional<std::string> write_failure_;
+};
+
+}  // namespace
+
+std::uint32_t os_random_u32() {
+    std::uint32_t value = 0;
+    if (os_random_bytes(std::as_writable_bytes(std::span(&value, 1)))) return value;
+    return std::random_device{}();
+}
+
+asio::awaitable<void> run_relay_session(RelaySessionEnv env, tcp::socket connection, tcp::endpoint peer) {
+    auto session = std::make_shared<RelaySession>(std::move(env), std::move(connection), peer);
+    co_await session->run();
+}
+
+}  // namespace vl

@@ -1,0 +1,48 @@
+// One relay session: the client's hello (or the legacy mode after 400 ms),
+// a subscription to the shared capture, and the stream until either side
+// ends it: raw PCM after the legacy header, or framed Opus or PCM with
+// sequence numbers and timestamps over TCP or, for Opus, UDP, tuned to the
+// client's receiver reports and the PC's load.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+namespace vl {
+
+class CaptureState;
+class RelaySessions;
+class RelayUdpSocketSlot;
+
+// What a session reaches outside itself.
+struct RelaySessionEnv {
+    CaptureState& capture;
+    RelayUdpSocketSlot& udp_slot;
+    RelaySessions& sessions;
+    boost::asio::thread_pool& blocking;
+    // Random 32-bit values for the session id (OS randomness unless a test
+    // puts its own here).
+    std::function<std::uint32_t()> random_id;
+};
+
+// How long a write to the client may take before it counts as failed: a
+// client that stops reading cannot hold the session and its memory.
+inline constexpr std::chrono::seconds kRelayWriteTimeout{10};
+// How long the hello may take.
+inline constexpr std::chrono::milliseconds kRelayHelloWait{400};
+
+// Serves the connection until the session ends. The connection's executor
+// (a strand of its own) runs everything of the session.
+boost::asio::awaitable<void> run_relay_session(RelaySessionEnv env, boost::asio::ip::tcp::socket connection,
+                                               boost::asio::ip::tcp::endpoint peer);
+
+// A random 32-bit value from the operating system (getrandom, else the
+// library's random device).
+std::uint32_t os_random_u32();
+
+}  // namespace vl
