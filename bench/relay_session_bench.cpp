@@ -1,0 +1,221 @@
+// The relay session's costs, each against a reference measured in the same
+// run: CPU per audio second of 1, 10 and 50 Opus sessions (whole process:
+// capture, sessions and the local clients that read them) over a bare libopus
+// encode loop at the same settings ("x_bare_encode"), and the delay from a
+// chunk's capture to its receipt by a local client (p50/p99, ms).
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+
+#include "audio/capture_hub.hpp"
+#include "audio/opus_encoder.hpp"
+#include "audio/opus_preset.hpp"
+#include "audio/relay_session.hpp"
+#include "audio/relay_sessions.hpp"
+#include "audio/relay_udp_socket.hpp"
+#include "platform/runtime.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using tcp = boost::asio::ip::tcp;
+namespace asio = boost::asio;
+
+constexpr std::size_t kChunkFrames = 480;  // 10 ms at 48000 Hz
+
+std::string tone_chunk(std::size_t index) {
+    std::string bytes(kChunkFrames * 4, '\0');
+    for (std::size_t f = 0; f < kChunkFrames; ++f) {
+        double t = static_cast<double>(index * kChunkFrames + f) / 48000.0;
+        auto s = static_cast<std::int16_t>(3277 * std::sin(2 * std::numbers::pi * 1000 * t));
+        std::memcpy(bytes.data() + 4 * f, &s, 2);
+        std::memcpy(bytes.data() + 4 * f + 2, &s, 2);
+    }
+    return bytes;
+}
+
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto sec = [](timeval t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return sec(usage.ru_utime) + sec(usage.ru_stime);
+}
+
+// The bare reference: libopus encoding 20 ms stereo frames at level 1.
+double bare_encode_cpu_per_audio_second() {
+    auto encoder = vl::RelayOpusEncoder::create(48000, 2);
+    encoder->apply_opus_settings(vl::opus_preset(false, 1), 0);
+    std::vector<std::int16_t> frame(960 * 2);
+    std::vector<std::uint8_t> packet(1200);
+    constexpr int kFrames = 500;  // 10 s of audio
+    double before = cpu_seconds();
+    for (int i = 0; i < kFrames; ++i) {
+        std::string a = tone_chunk(2 * i), b = tone_chunk(2 * i + 1);
+        std::memcpy(frame.data(), a.data(), a.size());
+        std::memcpy(frame.data() + 960, b.data(), b.size());
+        benchmark::DoNotOptimize(encoder->encode(frame, packet));
+    }
+    return (cpu_seconds() - before) / (kFrames * 0.02);
+}
+
+// A capture thread that sends a tone chunk every 10 ms once someone listens,
+// noting when each chunk left.
+struct PacedCapture {
+    std::mutex lock;
+    std::vector<Clock::time_point> sent;
+
+    vl::CaptureThreadBody body() {
+        return [this](vl::CaptureState& s, vl::CaptureThreadArgs args) {
+            args.ready.set_value(vl::CaptureFormat{48000, 2});
+            while (args.chunks.subscriber_count() == 0 && !args.stop.wait_for(1ms)) {
+            }
+            auto next = Clock::now();
+            for (std::size_t i = 0; !args.stop.try_take(); ++i) {
+                std::this_thread::sleep_until(next);
+                next += 10ms;
+                {
+                    std::lock_guard guard(lock);
+                    sent.push_back(Clock::now());
+                }
+                args.chunks.send(std::make_shared<const std::string>(tone_chunk(i)));
+            }
+            vl::clear_capture_hub(s, args.generation);
+        };
+    }
+};
+
+struct Receipt {
+    std::uint32_t seq;
+    Clock::time_point at;
+};
+
+// A client that sends its hello and reads frames until the socket closes.
+asio::awaitable<void> read_stream(tcp::socket socket, std::array<std::uint8_t, 8> hello,
+                                  std::shared_ptr<std::vector<Receipt>> receipts) {
+    boost::system::error_code ec;
+    co_await asio::async_write(socket, asio::buffer(hello), asio::redirect_error(asio::use_awaitable, ec));
+    std::array<std::uint8_t, 20> header{};
+    co_await asio::async_read(socket, asio::buffer(header), asio::redirect_error(asio::use_awaitable, ec));
+    std::vector<std::uint8_t> payload(65536);
+    while (!ec) {
+        std::array<std::uint8_t, 3> head{};
+        co_await asio::async_read(socket, asio::buffer(head), asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) break;
+        std::size_t length = head[1] | head[2] << 8;
+        co_await asio::async_read(socket, asio::buffer(payload.data(), length), asio::redirect_error(asio::use_awaitable, ec));
+        if (!ec && head[0] == 1 && receipts) {
+            std::uint32_t seq;
+            std::memcpy(&seq, payload.data(), 4);
+            receipts->push_back({seq, Clock::now()});
+        }
+    }
+}
+
+// Runs `sessions` sessions with the given hello for `seconds`; the process's
+// CPU seconds over that time, and the first client's receipts.
+struct SessionRun {
+    double cpu = 0;
+    std::vector<Receipt> receipts;
+};
+
+SessionRun run_sessions(int sessions, std::array<std::uint8_t, 8> hello, std::chrono::seconds seconds,
+                        PacedCapture& paced) {
+    vl::EndpointVolumeCells cells;
+    vl::CoreFlags flags;
+    vl::CaptureState capture(nullptr, nullptr, cells, flags);
+    capture.capture_thread_body = paced.body();
+    vl::RelayUdpSocketSlot udp_slot;
+    vl::RelaySessions registry;
+    // Destroyed before the capture: the sessions it drops let go of it.
+    vl::Runtime runtime(3, 2);
+    tcp::acceptor acceptor(runtime.executor(), tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    std::vector<std::shared_ptr<std::vector<Receipt>>> receipts;
+    std::vector<std::unique_ptr<tcp::socket>> servers;
+    for (int i = 0; i < sessions; ++i) {
+        auto mine = std::make_shared<std::vector<Receipt>>();
+        receipts.push_back(mine);
+        tcp::socket client(asio::make_strand(runtime.executor()));
+        client.connect(acceptor.local_endpoint());
+        tcp::socket server(asio::make_strand(runtime.executor()));
+        acceptor.accept(server);
+        auto peer = server.remote_endpoint();
+        vl::RelaySessionEnv env{capture, udp_slot, registry, runtime.blocking_pool(), vl::os_random_u32};
+        asio::co_spawn(server.get_executor(), vl::run_relay_session(std::move(env), std::move(server), peer),
+                       asio::detached);
+        auto executor = client.get_executor();
+        asio::co_spawn(executor, read_stream(std::move(client), hello, i == 0 ? mine : nullptr), asio::detached);
+    }
+    while (vl::audio_subscriber_count(capture) < static_cast<std::uint64_t>(sessions)) std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(500ms);  // past the start
+    double before = cpu_seconds();
+    std::this_thread::sleep_for(seconds);
+    SessionRun run{cpu_seconds() - before, {}};
+    runtime.stop();
+    run.receipts = *receipts.front();
+    return run;
+}
+
+constexpr std::array<std::uint8_t, 8> kOpusHello{'V', 'L', 'H', '2', 2, 0, 1, 1};
+constexpr std::array<std::uint8_t, 8> kPcmHello{'V', 'L', 'H', '2', 2, 0, 2, 0};
+
+void BM_OpusSessionsCpu(benchmark::State& state) {
+    const int sessions = static_cast<int>(state.range(0));
+    double bare = bare_encode_cpu_per_audio_second();
+    double per_session = 0;
+    for (auto _ : state) {
+        PacedCapture paced;
+        SessionRun run = run_sessions(sessions, kOpusHello, 3s, paced);
+        per_session = run.cpu / (3.0 * sessions);
+    }
+    state.counters["cpu_per_session_audio_s"] = per_session;
+    state.counters["bare_cpu_per_audio_s"] = bare;
+    state.counters["x_bare_encode"] = bare > 0 ? per_session / bare : 0;
+}
+BENCHMARK(BM_OpusSessionsCpu)->Arg(1)->Arg(10)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Capture to receipt: a frame is complete with its last chunk (one chunk per
+// 10 ms PCM frame, two per 20 ms Opus frame); the reference is a chunk's
+// own 10 ms.
+void BM_CaptureToReceiptDelay(benchmark::State& state) {
+    const bool opus = state.range(0) != 0;
+    std::vector<double> delays;
+    for (auto _ : state) {
+        PacedCapture paced;
+        SessionRun run = run_sessions(1, opus ? kOpusHello : kPcmHello, 3s, paced);
+        std::lock_guard guard(paced.lock);
+        for (const Receipt& r : run.receipts) {
+            std::size_t chunk = opus ? 2 * r.seq + 1 : r.seq;
+            if (chunk >= paced.sent.size()) continue;
+            delays.push_back(std::chrono::duration<double, std::milli>(r.at - paced.sent[chunk]).count());
+        }
+    }
+    std::sort(delays.begin(), delays.end());
+    auto at = [&](double q) { return delays.empty() ? 0.0 : delays[static_cast<std::size_t>(q * (delays.size() - 1))]; };
+    state.counters["p50_ms"] = at(0.5);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["x_chunk_p50"] = at(0.5) / 10.0;
+}
+BENCHMARK(BM_CaptureToReceiptDelay)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
