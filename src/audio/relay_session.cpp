@@ -413,7 +413,7 @@ private:
     // session); a write that does not finish in time is a failure too.
     asio::awaitable<bool> write(RelayByteView bytes) {
         if (ended_) co_return false;
-        timer_.expires_after(kRelayWriteTimeout);
+        timer_.expires_after(env_.write_timeout);
         auto result = co_await (asio::async_write(connection_, asio::buffer(bytes.data(), bytes.size()), use_tuple) ||
                                 timer_.async_wait(use_tuple));
         boost::system::error_code ec =

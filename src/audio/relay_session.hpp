@@ -28,11 +28,10 @@ struct RelaySessionEnv {
     // Random 32-bit values for the session id (OS randomness unless a test
     // puts its own here).
     std::function<std::uint32_t()> random_id;
+    // How long a write to the client may take before it counts as failed: a
+    // client that stops reading cannot hold the session and its memory.
+    std::chrono::milliseconds write_timeout{std::chrono::seconds(10)};
 };
-
-// How long a write to the client may take before it counts as failed: a
-// client that stops reading cannot hold the session and its memory.
-inline constexpr std::chrono::seconds kRelayWriteTimeout{10};
 // How long the hello may take.
 inline constexpr std::chrono::milliseconds kRelayHelloWait{400};
 
