@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "actions/input_context.hpp"
+#include "actions/now_playing.hpp"
 #include "actions/sound_playback.hpp"
 #include "platform/volume.hpp"
 
@@ -23,6 +24,7 @@ public:
     EndpointVolumePort* const volume;
     EndpointVolumeCells& volume_cells;
     SoundAliases sound_aliases;
+    NowPlayingSignals now_playing;
 
     // Rebuilds the tray menu after a board switch; empty while there is no tray.
     std::function<void()> refresh_tray_menu;

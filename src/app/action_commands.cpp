@@ -42,10 +42,6 @@ IpcOutcome cmd_open_external_link(App& app, const IpcArgs& args) {
     return IpcOutcome::ok(nullptr);
 }
 
-IpcOutcome cmd_pc_volume_supported(App& app, const IpcArgs&) {
-    return IpcOutcome::ok(app.ports.volume_cells.volume().has_value());
-}
-
 IpcOutcome cmd_probe_input_permission(App& app, const IpcArgs&) { return IpcOutcome::ok(probe_input(app.actions->input)); }
 
 IpcOutcome cmd_get_input_permission_diagnostics(App& app, const IpcArgs&) {

@@ -43,10 +43,15 @@ IpcOutcome cmd_get_active_connection_count(App&, const IpcArgs&);
 // Button actions, input and volume (action_commands.cpp).
 awaitable<IpcOutcome> cmd_execute_button_action(App&, IpcArgs);
 awaitable<IpcOutcome> cmd_list_apple_shortcuts(App&, IpcArgs);
-IpcOutcome cmd_pc_volume_supported(App&, const IpcArgs&);
 IpcOutcome cmd_open_external_link(App&, const IpcArgs&);
 IpcOutcome cmd_probe_input_permission(App&, const IpcArgs&);
 IpcOutcome cmd_get_input_permission_diagnostics(App&, const IpcArgs&);
+
+// The pads' audio and the PC volume (audio_commands.cpp).
+awaitable<IpcOutcome> cmd_set_audio_output(App&, IpcArgs);
+awaitable<IpcOutcome> cmd_set_audio_target(App&, IpcArgs);
+awaitable<IpcOutcome> cmd_set_audio_volume(App&, IpcArgs);
+IpcOutcome cmd_pc_volume_supported(App&, const IpcArgs&);
 
 // Installed applications, shortcut targets and the clipboard's file list
 // (installed_app_commands.cpp).

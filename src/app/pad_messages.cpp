@@ -9,6 +9,8 @@
 #include "actions/action_state.hpp"
 #include "actions/board_switch.hpp"
 #include "actions/master_volume.hpp"
+#include "actions/media_control.hpp"
+#include "actions/now_playing.hpp"
 #include "actions/sound_upload.hpp"
 #include "clip/clip_messages.hpp"
 #include "core/app.hpp"
@@ -34,8 +36,6 @@ std::optional<std::string> text_member(const std::optional<Json>& payload, const
 
 }  // namespace
 
-// "media_control" and "get_now_playing" join here with their handlers;
-// until then they are ignored like any unknown type.
 asio::awaitable<void> dispatch_pad_message(PadContext& context, PadMessageState& state, WSMessage message) {
     App& app = context.app;
     const std::string& type = message.type;
@@ -47,6 +47,10 @@ asio::awaitable<void> dispatch_pad_message(PadContext& context, PadMessageState&
         if (payload && (payload->is_object() || payload->is_array())) app.events.emit("trigger-macro", *payload);
     } else if (type == "get_master_volume") {
         start_side_task(app, handle_get_master_volume(app));
+    } else if (type == "media_control") {
+        if (auto action = text_member(payload, "action")) start_side_task(app, media_control_task(app, *action));
+    } else if (type == "get_now_playing") {
+        request_now_playing_refresh(app.actions->now_playing);
     } else if (type == "sound_upload") {
         if (payload) start_side_task(app, import_sound_upload(app, *payload));
     } else if (type == "set_board") {

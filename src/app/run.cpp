@@ -189,6 +189,7 @@ int run(int argc, char** argv) {
     ports.capture = select_capture_port();
     ports.sound = select_sound_port();
     ports.sysinfo = select_system_info_port();
+    ports.media = select_media_port();
     ports.network = std::make_unique<LinuxNetworkInfo>();
     shell.register_service("autostart", ports.autostart ? autostart_service(*ports.autostart, runtime)
                                                         : unavailable_service("autostart", "no autostart folder"));

@@ -8,6 +8,7 @@
 #include "platform/capture.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/input.hpp"
+#include "platform/media.hpp"
 #include "platform/network.hpp"
 #include "platform/processes.hpp"
 #include "platform/sound.hpp"
@@ -29,6 +30,8 @@ struct Ports {
     // Shared with the threads of the sounds that are playing.
     std::shared_ptr<SoundPort> sound;
     std::unique_ptr<SystemInfoPort> sysinfo;
+    // Never null: without a session bus no session is ever current.
+    std::unique_ptr<MediaSessionPort> media = MediaSessionPort::unavailable();
     // The last master volume read from the default output device.
     EndpointVolumeCells volume_cells;
 };

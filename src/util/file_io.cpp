@@ -35,8 +35,11 @@ std::expected<void, std::error_code> require_regular(int fd) {
 
 }  // namespace
 
-std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+namespace {
+
+std::expected<std::string, std::error_code> read_regular(const std::filesystem::path& path, int flags,
+                                                         std::size_t max_bytes) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags));
     if (fd.get() < 0) return std::unexpected(last_error());
     if (auto ok = require_regular(fd.get()); !ok) return std::unexpected(ok.error());
     std::string data;
@@ -49,8 +52,20 @@ std::expected<std::string, std::error_code> read_file(const std::filesystem::pat
         }
         if (n == 0) break;
         data.append(buffer, static_cast<std::size_t>(n));
+        if (data.size() > max_bytes) return std::unexpected(std::make_error_code(std::errc::file_too_large));
     }
     return data;
+}
+
+}  // namespace
+
+std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path) {
+    return read_regular(path, 0, std::string().max_size());
+}
+
+std::expected<std::string, std::error_code> read_file_no_follow(const std::filesystem::path& path,
+                                                                std::size_t max_bytes) {
+    return read_regular(path, O_NOFOLLOW | O_NOCTTY, max_bytes);
 }
 
 namespace {

@@ -13,6 +13,11 @@ namespace vl {
 
 std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path);
 
+// The same for a file that must not be a symbolic link (ELOOP) and may hold
+// at most `max_bytes` (EFBIG past that).
+std::expected<std::string, std::error_code> read_file_no_follow(const std::filesystem::path& path,
+                                                                std::size_t max_bytes);
+
 // Creates or truncates `path` and writes `data` whole.
 std::expected<void, std::error_code> write_file_in_place(const std::filesystem::path& path,
                                                          std::string_view data);

@@ -43,7 +43,7 @@ const isToast = (m) => m.type === 'toast';
 const layoutWithActive = (id) => (m) => m.type === 'sync_layout' && m.payload.activeBoardId === id;
 const readLayout = (dirs) => readFileSync(join(dirs.appConfig, 'layout.json'), 'utf8');
 
-test('ping is answered with exactly pong; unknown types and handlers not built get nothing', async () => {
+test('ping is answered with exactly pong; unknown types and messages that answer nobody get nothing', async () => {
   await withPads(async ({ connect }) => {
     const pad = await connect();
     const from = pad.messages.length;

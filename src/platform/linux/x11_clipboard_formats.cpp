@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "util/hex.hpp"
+#include "util/file_url.hpp"
 
 namespace vl {
 namespace {
@@ -25,34 +25,6 @@ std::string file_uri(std::string_view path) {
         }
     }
     return uri;
-}
-
-std::optional<std::string> percent_decoded(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        int high = i + 1 < text.size() ? hex_digit_value(text[i + 1]) : -1;
-        int low = i + 2 < text.size() ? hex_digit_value(text[i + 2]) : -1;
-        if (high < 0 || low < 0) return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return out;
-}
-
-// "file:///p" and "file://localhost/p" give "/p"; other URIs nothing.
-std::optional<std::string> local_path(std::string_view uri) {
-    constexpr std::string_view kScheme = "file://";
-    if (!uri.starts_with(kScheme)) return std::nullopt;
-    uri.remove_prefix(kScheme.size());
-    if (uri.starts_with("localhost/")) uri.remove_prefix(9);
-    if (!uri.starts_with('/')) return std::nullopt;
-    auto path = percent_decoded(uri);
-    if (!path || path->find('\0') != std::string::npos) return std::nullopt;
-    return path;
 }
 
 void put_u32(std::string& out, std::size_t at, std::uint32_t v) {
@@ -104,7 +76,7 @@ std::vector<std::string> paths_from_uri_list(std::string_view text) {
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (line.empty() || line.starts_with('#')) continue;
-        if (auto path = local_path(line)) paths.push_back(std::move(*path));
+        if (auto path = file_url_path(line)) paths.push_back(std::move(*path));
     }
     return paths;
 }
