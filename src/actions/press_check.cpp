@@ -1,11 +1,12 @@
 #include "actions/press_check.hpp"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "actions/dispatch.hpp"
+#include "actions/action_plan.hpp"
 #include "actions/display_kinds.hpp"
 
 namespace vl {
@@ -15,33 +16,94 @@ constexpr std::string_view kPlaceholder = "{value}";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The ends of every decimal number that starts at `at`: "-"?, digits, and
-// optionally "." and digits.
-std::vector<std::size_t> number_ends(std::string_view text, std::size_t at) {
-    std::vector<std::size_t> ends;
-    if (at < text.size() && text[at] == '-') ++at;
-    std::size_t digits = at;
-    while (digits < text.size() && is_digit(text[digits])) ends.push_back(++digits);
-    if (ends.empty() || digits >= text.size() || text[digits] != '.') return ends;
-    for (std::size_t fraction = digits + 1; fraction < text.size() && is_digit(text[fraction]);) {
-        ends.push_back(++fraction);
+// The stored text as a pattern: each byte stands for itself, and each
+// placeholder for a decimal number: "-"?, digits, and optionally "." and digits.
+struct PatternItem {
+    bool number = false;
+    char byte = 0;
+};
+
+std::vector<PatternItem> pattern_of(std::string_view stored) {
+    std::vector<PatternItem> items;
+    for (std::size_t at = 0; at < stored.size();) {
+        if (stored.substr(at, kPlaceholder.size()) == kPlaceholder) {
+            items.push_back({true, 0});
+            at += kPlaceholder.size();
+        } else {
+            items.push_back({false, stored[at++]});
+        }
     }
-    return ends;
+    return items;
 }
 
-// Whether text[at..] matches stored[from..], where every placeholder takes a number.
-bool match_from(std::string_view stored, std::size_t from, std::string_view text, std::size_t at) {
-    std::size_t placeholder = stored.find(kPlaceholder, from);
-    std::string_view literal = stored.substr(from, placeholder == std::string_view::npos ? std::string_view::npos
-                                                                                          : placeholder - from);
-    if (text.substr(at, literal.size()) != literal) return false;
-    at += literal.size();
-    if (placeholder == std::string_view::npos) return at == text.size();
-    for (std::size_t end : number_ends(text, at)) {
-        if (match_from(stored, placeholder + kPlaceholder.size(), text, end)) return true;
+// Where a number stands within its placeholder.
+enum NumberPart : std::uint8_t { kNumberStart, kAfterSign, kIntegerDigits, kAfterPoint, kFractionDigits, kParts };
+
+// The pattern run over the text as a set of positions, one byte at a time,
+// so the time stays the product of the two lengths however many placeholders
+// the stored text holds (trying each way to split the digits among them
+// takes time exponential in their number).
+class PatternMatcher {
+public:
+    explicit PatternMatcher(std::vector<PatternItem> items) : items_(std::move(items)) {}
+
+    bool matches(std::string_view text) const {
+        std::vector<bool> states(slots(), false);
+        states[slot(0, kNumberStart)] = true;
+        close(states);
+        for (char c : text) {
+            std::vector<bool> next(slots(), false);
+            bool any = false;
+            for (std::size_t item = 0; item < items_.size(); ++item) {
+                for (std::uint8_t part = 0; part < kParts; ++part) {
+                    if (states[slot(item, part)]) any |= step(item, static_cast<NumberPart>(part), c, next);
+                }
+            }
+            if (!any) return false;
+            close(next);
+            states = std::move(next);
+        }
+        return states[slot(items_.size(), kNumberStart)];
     }
-    return false;
-}
+
+private:
+    std::size_t slots() const { return (items_.size() + 1) * kParts; }
+    static std::size_t slot(std::size_t item, std::uint8_t part) { return item * kParts + part; }
+
+    // A number that may end here lets the next item begin.
+    void close(std::vector<bool>& states) const {
+        for (std::size_t item = 0; item < items_.size(); ++item) {
+            if (items_[item].number &&
+                (states[slot(item, kIntegerDigits)] || states[slot(item, kFractionDigits)])) {
+                states[slot(item + 1, kNumberStart)] = true;
+            }
+        }
+    }
+
+    bool step(std::size_t item, NumberPart part, char c, std::vector<bool>& next) const {
+        auto go = [&](std::size_t to_item, NumberPart to_part) {
+            next[slot(to_item, to_part)] = true;
+            return true;
+        };
+        if (!items_[item].number) return c == items_[item].byte && go(item + 1, kNumberStart);
+        bool digit = is_digit(c);
+        switch (part) {
+            case kNumberStart:
+                if (c == '-') return go(item, kAfterSign);
+                return digit && go(item, kIntegerDigits);
+            case kAfterSign: return digit && go(item, kIntegerDigits);
+            case kIntegerDigits:
+                if (c == '.') return go(item, kAfterPoint);
+                return digit && go(item, kIntegerDigits);
+            case kAfterPoint:
+            case kFractionDigits: return digit && go(item, kFractionDigits);
+            case kParts: break;
+        }
+        return false;
+    }
+
+    std::vector<PatternItem> items_;
+};
 
 std::optional<std::string_view> text_member(const Json& object, std::string_view key) {
     auto found = object.find(key);
@@ -168,7 +230,7 @@ std::vector<const Json*> stored_buttons(const Json& layout, std::string_view id)
 
 bool matches_stored_text(std::string_view stored, std::string_view text) {
     if (stored == text) return true;
-    return stored.find(kPlaceholder) != std::string_view::npos && match_from(stored, 0, text, 0);
+    return stored.find(kPlaceholder) != std::string_view::npos && PatternMatcher(pattern_of(stored)).matches(text);
 }
 
 std::optional<std::string> check_pad_press(const Json& layout, const ButtonConfig& button) {

@@ -22,6 +22,16 @@ TEST(PressCheck, PlaceholdersTakeDecimalNumbers) {
     for (const auto& c : cases) EXPECT_EQ(matches_stored_text(c.stored, c.text), c.matches) << c.stored << " / " << c.text;
 }
 
+TEST(PressCheck, ManyPlaceholdersAgainstLongDigitRunsAnswerAtOnce) {
+    std::string stored;
+    for (int i = 0; i < 6; ++i) stored += "{value}";
+    std::string digits(5000, '1');
+    EXPECT_FALSE(matches_stored_text(stored, digits + "x"));
+    EXPECT_TRUE(matches_stored_text(stored, digits));
+    EXPECT_TRUE(matches_stored_text("{value}-{value}.{value}", "-1-2.5.3"));
+    EXPECT_FALSE(matches_stored_text(stored, "12345"));
+}
+
 ButtonConfig pressed(std::string id, std::string type) { return test_button(std::move(id), std::move(type)); }
 
 ActionStep text_step(std::string text) {
