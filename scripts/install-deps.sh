@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs whatever Debian packages of scripts/deps.txt are missing.
+# Installs whatever Debian packages of scripts/deps.txt (or of the list given
+# as the first argument) are missing.
 # Does nothing when all are present; as root it installs them, otherwise through
 # sudo, and with neither it prints the one command to run and fails.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(grep -v '^\s*#' "$here/deps.txt" | awk 'NF{print $1}')
+list=${1:-$here/deps.txt}
+mapfile -t wanted < <(grep -v '^\s*#' "$list" | awk 'NF{print $1}')
 
 missing=()
 for pkg in "${wanted[@]}"; do

@@ -9,22 +9,13 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "actions/action_result.hpp"
+#include "actions/volume_text.hpp"
 #include "platform/volume.hpp"
 #include "util/json.hpp"
 
 namespace vl {
 
 struct App;
-
-// A decimal number as the volume text holds it: optional sign, digits with an
-// optional fraction, optional exponent ("75", "-5", "33.3", ".5", "1e2").
-// Nothing else: no "inf", "nan" or hexadecimal forms. Read as a 32-bit float,
-// independent of the locale; out of range gives an infinity or zero. Pure.
-std::optional<float> parse_volume_number(std::string_view text);
-
-// The level 0..1 for a slider value in percent (blanks around it allowed),
-// or nothing when there is no number. Pure.
-std::optional<float> volume_level_from_command(std::optional<std::string_view> command_value);
 
 // {"volume": level widened to a 64-bit number}, null when not finite. Pure.
 Json master_volume_payload(float level);

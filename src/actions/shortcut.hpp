@@ -1,6 +1,5 @@
-// Key combinations such as "Ctrl+Shift+M": the grammar (pure) and the run,
-// which presses the modifiers, then the base keys, and releases them in
-// reverse order.
+// Key combinations such as "Ctrl+Shift+M": the run, which presses the
+// modifiers, then the base keys, and releases them in reverse order.
 #pragma once
 
 #include <expected>
@@ -10,19 +9,10 @@
 
 #include "actions/action_result.hpp"
 #include "actions/input_context.hpp"
+#include "actions/shortcut_grammar.hpp"
 #include "platform/input.hpp"
 
 namespace vl {
-
-struct ShortcutPlan {
-    std::vector<Key> modifiers;  // in token order
-    std::vector<Key> base_keys;  // in token order, at least one
-    bool operator==(const ShortcutPlan&) const = default;
-};
-
-// Splits at "+", trims and lower-cases the tokens and names their keys; the
-// failure text names the shortcut or the token as the user wrote it.
-std::expected<ShortcutPlan, std::string> plan_shortcut(std::string_view text);
 
 // Parses first (no key is touched on a parse error), then presses and
 // releases the keys under the input lock.
