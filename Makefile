@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build run test unit ui-test e2e bench test-asan clean ui fuzz
+.PHONY: all deps build program run test unit ui-test e2e bench test-asan clean ui fuzz
 
 all: build
 
@@ -21,7 +21,11 @@ ui:
 build: deps ui $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what `make run` starts: the program (with what it loads) and the dashboard.
+program: deps ui $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target velmora-companion
+
+run: program
 	@bash scripts/run.sh $(BUILD)/velmora-companion $(ARGS)
 
 unit: build
