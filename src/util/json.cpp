@@ -111,7 +111,7 @@ private:
     // changed until its open child is closed.
     JsonPathSegment segment_of_last_placed() const {
         const BasicJson& parent = *stack_.back();
-        if (parent.is_array()) return JsonPathSegment{.index = parent.size() - 1, .is_index = true};
+        if (parent.is_array()) return JsonPathSegment{.key = {}, .index = parent.size() - 1, .is_index = true};
         return JsonPathSegment{.key = parent.find(pending_key_).key()};
     }
 
