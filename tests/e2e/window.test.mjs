@@ -169,7 +169,9 @@ test('navigation away from the app is refused', need.options, async () => {
     assert.match(start, /^velmora:\/\/app\//);
     await app.page('location.href = "http://192.0.2.7/elsewhere"; return 1');
     await eventually(() => app.stderr.includes('navigation refused: http://192.0.2.7/elsewhere'), { what: 'the refusal logged' });
-    assert.equal(await app.page('return location.href'), start);
+    // Still the app's page; its own router may have moved on within it meanwhile.
+    const withoutRoute = (href) => href.split('#')[0];
+    assert.equal(withoutRoute(await app.page('return location.href')), withoutRoute(start));
     assert.equal(await app.page('return typeof window.__VELMORA__.invoke'), 'function');
   });
 });
@@ -253,7 +255,7 @@ test('closing the window ends the program when background is off', need.options,
 
 // The tray menu that the program's state calls for, in the panel's terms
 // (labels as GTK menus carry them, "_" doubled).
-function expectedTrayMenu({ english, boards, activeBoardId, autostart }) {
+function expectedTrayMenu({ english, boards, activeBoardId, autostart, address }) {
   const t = (en, vi) => (english ? en : vi);
   const item = (label, extra = {}) => ({ kind: 'item', label, enabled: true, checked: false, children: [], ...extra });
   const separator = { kind: 'separator', label: '', enabled: true, checked: false, children: [] };
@@ -263,7 +265,7 @@ function expectedTrayMenu({ english, boards, activeBoardId, autostart }) {
   }));
   return [
     item(t('Running · no devices', 'Đang chạy · chưa có thiết bị'), { enabled: false }),
-    item(t('No network address', 'Chưa có địa chỉ mạng'), { enabled: false }),
+    item(address ?? t('No network address', 'Chưa có địa chỉ mạng'), { enabled: false }),
     separator,
     { ...item(t('Devices', 'Thiết bị')), kind: 'submenu', children: [item(t('No devices connected', 'Chưa có thiết bị nào'), { enabled: false })] },
     { ...item('Board', { enabled: boardItems.length > 0 }), kind: 'submenu', children: boardItems },
@@ -295,7 +297,9 @@ test('the tray icon registers with the panel, its menu matches the model and Qui
       menu = await readTrayMenu(bus, item);
       const got = comparable(menu.root.children);
       const english = got[0]?.label.startsWith('Running');
-      const want = expectedTrayMenu({ english, boards: layout.boards ?? [], activeBoardId: layout.activeBoardId, autostart });
+      // A machine with a network shows its LAN address and the port instead.
+      const address = /^\d+\.\d+\.\d+\.\d+:\d+$/.test(got[1]?.label ?? '') ? got[1].label : undefined;
+      const want = expectedTrayMenu({ english, boards: layout.boards ?? [], activeBoardId: layout.activeBoardId, autostart, address });
       try {
         assert.deepEqual(got, want);
         return true;
