@@ -1,6 +1,7 @@
 // The action engine's process-wide state, one per App (`app.actions`): the
-// input port behind INPUT_LOCK, the names of the sounds, and what the top floor tells the engine to
-// call after a change that other parts show.
+// input port behind INPUT_LOCK, the volume port with the last master volume
+// read from it, the names of the sounds, and what the top floor tells the
+// engine to call after a change that other parts show.
 #pragma once
 
 #include <functional>
@@ -14,15 +15,14 @@ namespace vl {
 
 class ActionState {
 public:
-    // Null ports: input or volume is unavailable.
-    ActionState(InputPort* input_port, EndpointVolumePort* volume_port, EndpointVolumeCells& volume_cells)
-        : input(input_port), volume(volume_port), volume_cells(volume_cells) {}
+    ActionState(InputPort& input_port, EndpointVolumePort& volume_port) : input(input_port), volume(volume_port) {}
     ActionState(const ActionState&) = delete;
     ActionState& operator=(const ActionState&) = delete;
 
     InputState input;
-    EndpointVolumePort* const volume;
-    EndpointVolumeCells& volume_cells;
+    EndpointVolumePort& volume;
+    // The last master volume read from the default output device.
+    EndpointVolumeCells volume_cells;
     SoundAliases sound_aliases;
     NowPlayingSignals now_playing;
 

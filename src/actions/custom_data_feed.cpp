@@ -72,7 +72,7 @@ boost::asio::awaitable<void> custom_pass(App& app, const ConfigDir& config_dir, 
 
 boost::asio::awaitable<void> read_custom_value(App& app, std::string id, std::string command,
                                                std::shared_ptr<InFlightSet> in_flight) {
-    ProcessesPort& processes = app.ports.processes ? *app.ports.processes : unavailable_processes();
+    ProcessesPort& processes = *app.ports.processes;
     ProcessCommand shell = shell_process(std::move(command));
     std::optional<std::string> value;
     try {

@@ -6,9 +6,8 @@
 
 namespace vl {
 
-std::expected<InputContext, std::string> InputContext::create(InputPort* port) {
-    if (!port) return std::unexpected(key_with_detail("natv.inputInit", "input simulation is unavailable"));
-    auto session = port->open_session();
+std::expected<InputContext, std::string> InputContext::create(InputPort& port) {
+    auto session = port.open_session();
     if (!session) return std::unexpected(key_with_detail("natv.inputInit", session.error()));
     return InputContext(std::move(*session));
 }

@@ -18,24 +18,23 @@ namespace vl {
 
 class InputState {
 public:
-    // A null port: input is unavailable on this machine.
-    explicit InputState(InputPort* port) : port_(port) {}
+    explicit InputState(InputPort& port) : port_(port) {}
     InputState(const InputState&) = delete;
     InputState& operator=(const InputState&) = delete;
 
-    InputPort* port() { return port_; }
+    InputPort& port() { return port_; }
 
     // Guards no data; only serialises input.
     std::mutex INPUT_LOCK;
 
 private:
-    InputPort* port_;
+    InputPort& port_;
 };
 
 class InputContext {
 public:
-    // Fails with the "natv.inputInit" error text when the port is unavailable.
-    static std::expected<InputContext, std::string> create(InputPort* port);
+    // Fails with the "natv.inputInit" error text when no session opens.
+    static std::expected<InputContext, std::string> create(InputPort& port);
 
     InputContext(InputContext&&) noexcept = default;
     InputContext& operator=(InputContext&&) = delete;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "actions/action_state.hpp"
+#include "platform/endpoint_thread.hpp"
 #include "core/app.hpp"
 #include "link/link_state.hpp"
 #include "platform/runtime.hpp"
@@ -18,7 +19,7 @@ Json master_volume_payload(float level) {
     return Json{{"volume", std::move(volume)}};
 }
 
-ActionResult set_master_volume(EndpointVolumePort* port, float level) {
+ActionResult set_master_volume(EndpointVolumePort& port, float level) {
     bool initialised = com_init_mta();
     ActionResult result;
     if (auto endpoint = default_endpoint_volume(port)) {
@@ -31,7 +32,7 @@ ActionResult set_master_volume(EndpointVolumePort* port, float level) {
     return result;
 }
 
-std::optional<float> read_master_volume(EndpointVolumePort* port) {
+std::optional<float> read_master_volume(EndpointVolumePort& port) {
     bool initialised = com_init_mta();
     std::optional<float> level;
     if (auto endpoint = default_endpoint_volume(port)) {
@@ -48,10 +49,10 @@ asio::awaitable<void> broadcast_master_volume(App& app, float level) {
 asio::awaitable<ActionResult> master_volume_action(App& app, std::optional<std::string_view> command_value) {
     auto level = volume_level_from_command(command_value);
     if (!level) co_return std::unexpected("Missing volume value");
-    EndpointVolumePort* port = app.actions->volume;
+    EndpointVolumePort& port = app.actions->volume;
     ActionResult set;
     try {
-        set = co_await run_blocking(app.runtime.blocking_pool(), [port, value = *level] {
+        set = co_await run_blocking(app.runtime.blocking_pool(), [&port, value = *level] {
             return set_master_volume(port, value);
         });
     } catch (const std::exception& e) {

@@ -21,11 +21,11 @@ struct App;
 Json master_volume_payload(float level);
 
 // Sets the level (clamped to 0..1) on the default output device. Blocking.
-ActionResult set_master_volume(EndpointVolumePort* port, float level);
+ActionResult set_master_volume(EndpointVolumePort& port, float level);
 
 // The default output device's level clamped to 0..1, or nothing when there
 // is no device or the read fails. Blocking.
-std::optional<float> read_master_volume(EndpointVolumePort* port);
+std::optional<float> read_master_volume(EndpointVolumePort& port);
 
 // Sends "master_volume" to every pad.
 boost::asio::awaitable<void> broadcast_master_volume(App& app, float level);

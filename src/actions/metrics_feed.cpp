@@ -42,7 +42,7 @@ boost::asio::awaitable<std::uint64_t> monitor_interval_ms(Runtime& runtime, cons
 }
 
 boost::asio::awaitable<void> metrics_task(App& app, ConfigDir config_dir) {
-    SystemInfoReader reader(system_info_port(app.ports));
+    SystemInfoReader reader(*app.ports.sysinfo);
     auto executor = co_await boost::asio::this_coro::executor;
     boost::asio::steady_timer first_delay(executor, kFirstSampleDelay);
     co_await first_delay.async_wait(boost::asio::use_awaitable);

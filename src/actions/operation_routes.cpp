@@ -13,9 +13,7 @@
 namespace vl {
 namespace {
 
-ProcessesPort& processes_of(App& app) {
-    return app.ports.processes ? *app.ports.processes : unavailable_processes();
-}
+ProcessesPort& processes_of(App& app) { return *app.ports.processes; }
 
 }  // namespace
 

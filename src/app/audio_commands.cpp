@@ -41,7 +41,7 @@ awaitable<IpcOutcome> cmd_set_audio_volume(App& app, IpcArgs args) {
 }
 
 IpcOutcome cmd_pc_volume_supported(App& app, const IpcArgs&) {
-    return IpcOutcome::ok(pc_volume_snapshot(app.ports.volume_cells).has_value());
+    return IpcOutcome::ok(pc_volume_snapshot(app.actions->volume_cells).has_value());
 }
 
 }  // namespace vl

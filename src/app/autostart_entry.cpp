@@ -1,7 +1,6 @@
 #include "app/autostart_entry.hpp"
 
 #include "core/app.hpp"
-#include "platform/linux/xdg_autostart.hpp"
 #include "platform/ports.hpp"
 #include "util/log.hpp"
 #include "util/unicode.hpp"
@@ -9,7 +8,7 @@
 namespace vl {
 
 std::string desired_autostart_command(const std::filesystem::path& program) {
-    return desktop_exec_quote(program.string()) + std::string(kHiddenArgSuffix);
+    return autostart_quote_argument(program.string()) + std::string(kHiddenArgSuffix);
 }
 
 std::optional<std::string> repaired_autostart_command(std::string_view current, const std::filesystem::path& program) {
@@ -26,18 +25,17 @@ std::optional<std::string> repaired_autostart_command(std::string_view current, 
         base = trim_end(base.substr(0, base.size() - kHiddenArgSuffix.size()));
         suffix = kHiddenArgSuffix;
     }
-    return desktop_exec_quote(base) + std::string(suffix);
+    return autostart_quote_argument(base) + std::string(suffix);
 }
 
 void ensure_autostart_hidden_arg(App& app) {
-    AutostartPort* port = app.ports.autostart.get();
-    if (port == nullptr) return;
-    std::optional<std::string> current = port->read_command();
+    AutostartPort& port = *app.ports.autostart;
+    std::optional<std::string> current = port.read_command();
     // An entry whose command is not text is not ours to rewrite.
     if (!current || valid_utf8(*current) != *current) return;
     auto repaired = repaired_autostart_command(*current, app.program_path);
     if (!repaired) return;
-    if (auto written = port->write_command(*repaired); !written)
+    if (auto written = port.write_command(*repaired); !written)
         log_line("warn", "app", "quote autostart entry failed: " + written.error());
 }
 

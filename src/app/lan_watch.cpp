@@ -16,7 +16,6 @@ namespace vl {
 namespace {
 
 std::optional<Ipv4Address> lookup_lan_ipv4(App& app) {
-    if (!app.ports.network) return std::nullopt;
     return preferred_lan_ipv4(*app.ports.network);
 }
 

@@ -5,7 +5,7 @@
 #include "context/app_context.hpp"
 #include "core/app.hpp"
 #include "core/core_state.hpp"
-#include "platform/linux/single_instance.hpp"
+#include "platform/single_instance.hpp"
 #include "platform/shell/shell.hpp"
 
 namespace vl {

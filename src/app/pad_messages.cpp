@@ -85,8 +85,8 @@ asio::awaitable<void> handle_set_board(App& app, std::string board_id) {
 asio::awaitable<void> handle_get_master_volume(App& app) {
     std::optional<float> level;
     try {
-        EndpointVolumePort* port = app.actions ? app.actions->volume : nullptr;
-        level = co_await run_blocking(app.runtime.blocking_pool(), [port] { return read_master_volume(port); });
+        EndpointVolumePort& port = app.actions->volume;
+        level = co_await run_blocking(app.runtime.blocking_pool(), [&port] { return read_master_volume(port); });
     } catch (const std::exception&) {
         // A lost blocking task is the same as an unreadable volume: nothing is sent.
     }

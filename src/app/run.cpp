@@ -22,17 +22,13 @@
 #include "core/core_state.hpp"
 #include "link/link_state.hpp"
 #include "platform/event_bus.hpp"
-#include "platform/linux/process_limits.hpp"
-#include "platform/linux/single_instance.hpp"
-#include "platform/linux/xdg_autostart.hpp"
-#include "platform/network.hpp"
-#include "platform/port_selection.hpp"
+#include "platform/process_limits.hpp"
+#include "platform/single_instance.hpp"
 #include "platform/ports.hpp"
 #include "platform/runtime.hpp"
 #include "platform/shell/headless_shell.hpp"
 #include "platform/shell/window/window_shell_loader.hpp"
 #include "platform/updater/updater.hpp"
-#include "platform/sim/sim_autostart.hpp"
 #include "util/clock.hpp"
 #include "util/log.hpp"
 
@@ -77,21 +73,6 @@ std::string working_dir() {
     return ec ? std::string() : cwd.string();
 }
 
-std::unique_ptr<AutostartPort> select_autostart(const std::filesystem::path& program) {
-    std::vector<std::string> launch_args = {"--hidden"};
-    std::string name(kProductName);
-    return select_port<AutostartPort>(
-        "autostart",
-        [&]() -> std::unique_ptr<AutostartPort> {
-            auto home = config_home();
-            if (!home) return nullptr;
-            return std::make_unique<XdgAutostart>(*home / "autostart", name, program, launch_args);
-        },
-        [&]() -> std::unique_ptr<AutostartPort> {
-            return std::make_unique<SimAutostart>(desktop_exec_quote(program.string()) + " --hidden");
-        });
-}
-
 // The dashboard's files from the embedded table, each decompressed per request.
 template <class File>
 auto dashboard_files(const AssetTable& table) {
@@ -130,7 +111,7 @@ std::unique_ptr<Shell> select_shell(Runtime& runtime, const std::filesystem::pat
     params.runtime_dir = runtime_dir;
     params.files = dashboard_files<PageFile>(assets);
     params.open_external = [&ports](std::string url) {
-        auto opened = ports.processes ? open_link(*ports.processes, url) : ActionResult(std::unexpected("no processes"));
+        auto opened = open_link(*ports.processes, url);
         if (!opened) log_line("warn", "app", "link not opened: " + opened.error());
     };
     const char* hooks = std::getenv("VELMORA_TEST_HOOKS");
@@ -181,18 +162,8 @@ int run(int argc, char** argv) {
     if (!role) fatal("single instance: " + role.error());
     if (*role == SingleInstance::Outcome::handed_over) std::_Exit(0);
 
-    ports.autostart = select_autostart(program);
-    ports.input = select_input_port();
-    ports.volume = select_volume_port();
-    ports.processes = select_processes_port();
-    ports.clipboard = select_clipboard_port();
-    ports.capture = select_capture_port();
-    ports.sound = select_sound_port();
-    ports.sysinfo = select_system_info_port();
-    ports.media = select_media_port();
-    ports.network = std::make_unique<LinuxNetworkInfo>();
-    shell.register_service("autostart", ports.autostart ? autostart_service(*ports.autostart, runtime)
-                                                        : unavailable_service("autostart", "no autostart folder"));
+    ports = select_ports({std::string(kProductName), program, {"--hidden"}});
+    shell.register_service("autostart", autostart_service(*ports.autostart, runtime));
     shell.register_service("dialog", shell.dialog_service());
     shell.register_service("process", process_service(shell, runtime));
     shell.set_ipc_handler([&app_handle](std::string name, Json args, IpcDone done) {
@@ -222,8 +193,8 @@ int run(int argc, char** argv) {
     LinkEvents link_events;
     link_events.emit = [&shell](std::string event, Json payload) { shell.emit(std::move(event), std::move(payload)); };
     LinkState link(runtime.executor(), std::move(link_events));
-    ActionState actions(ports.input.get(), ports.volume.get(), ports.volume_cells);
-    AudioState audio(runtime.executor(), ports.capture.get(), ports.volume.get(), ports.volume_cells, core.flags);
+    ActionState actions(*ports.input, *ports.volume);
+    AudioState audio(runtime.executor(), ports.capture.get(), ports.volume.get(), actions.volume_cells, core.flags);
     ClipState clip(clock, *ports.clipboard);
     App app{context, shell, runtime, events, clock, ports, core};
     app.link = &link;

@@ -26,21 +26,20 @@ constexpr std::string_view kBoardPrefix = "board:";
 
 // An autostart state that cannot be read counts as off.
 bool autostart_enabled(App& app) {
-    if (!app.ports.autostart) return false;
     auto enabled = app.ports.autostart->is_enabled();
     return enabled && *enabled;
 }
 
 void set_menu_if_tray_exists(App& app, TrayMenu menu) {
-    TrayPort* trays = app.shell.trays();
-    if (trays == nullptr || !trays->has_tray(kMainTrayId)) return;
+    TrayPort& trays = app.shell.trays();
+    if (!trays.has_tray(kMainTrayId)) return;
     // The menu was built for this tray; a failure leaves the previous one.
-    (void)trays->set_tray_menu(kMainTrayId, std::move(menu));
+    (void)trays.set_tray_menu(kMainTrayId, std::move(menu));
 }
 
 void toggle_autostart_from_tray(App& app) {
-    std::expected<void, std::string> toggled = std::unexpected("autostart is unavailable");
-    if (app.ports.autostart) toggled = autostart_enabled(app) ? app.ports.autostart->disable() : app.ports.autostart->enable();
+    AutostartPort& autostart = *app.ports.autostart;
+    auto toggled = autostart_enabled(app) ? autostart.disable() : autostart.enable();
     if (!toggled) log_line("warn", "app", "toggle autostart from tray failed: " + toggled.error());
     // Either way the entry is repaired and the check mark shows the real state.
     ensure_autostart_hidden_arg(app);
@@ -57,7 +56,7 @@ void open_dashboard_part(App& app, const std::string& id) {
 TrayMenuFacts gather_tray_menu_facts(App& app) {
     TrayMenuFacts facts;
     if (app.link) facts.clients = app.link->clients.clients_snapshot();
-    if (app.ports.network) facts.lan_address = preferred_lan_ipv4(*app.ports.network);
+    facts.lan_address = preferred_lan_ipv4(*app.ports.network);
     if (app.link) facts.running_port = app.link->ws_server_status().runningPort;
     facts.layout = load_layout_or_default(app.config_dir());
     facts.autostart_enabled = autostart_enabled(app);
@@ -68,8 +67,6 @@ TrayMenuFacts gather_tray_menu_facts(App& app) {
 std::expected<TrayMenu, std::string> build_tray_menu(App& app) { return build_tray_items(gather_tray_menu_facts(app)); }
 
 std::optional<std::string> create_main_tray(App& app) {
-    TrayPort* trays = app.shell.trays();
-    if (trays == nullptr) return "this desktop has no notification area";
     auto menu = build_tray_menu(app);
     if (!menu) return menu.error();
     const RgbaImage& icon = app.context.default_window_icon;
@@ -83,17 +80,16 @@ std::optional<std::string> create_main_tray(App& app) {
     spec.icon_rgba = icon.pixels;
     spec.on_menu_event = [&app](const std::string& id) { handle_tray_menu_event(app, id); };
     spec.on_icon_event = [&app](const TrayIconEvent& event) { handle_tray_icon_event(app, event); };
-    if (auto created = trays->create_tray(std::move(spec)); !created) return created.error();
+    if (auto created = app.shell.trays().create_tray(std::move(spec)); !created) return created.error();
     return std::nullopt;
 }
 
 void remove_main_tray(App& app) {
-    if (TrayPort* trays = app.shell.trays()) trays->remove_tray(kMainTrayId);
+    app.shell.trays().remove_tray(kMainTrayId);
 }
 
 bool main_tray_exists(App& app) {
-    TrayPort* trays = app.shell.trays();
-    return trays != nullptr && trays->has_tray(kMainTrayId);
+    return app.shell.trays().has_tray(kMainTrayId);
 }
 
 std::optional<std::string> refresh_tray_menu(App& app) {

@@ -11,7 +11,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "app/tray_menu.hpp"
-#include "platform/shell/tray.hpp"
+#include "platform/tray.hpp"
 
 namespace vl {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/network.hpp"
-#include "platform/shell/tray.hpp"
+#include "platform/tray.hpp"
 #include "util/json.hpp"
 
 namespace vl {

@@ -93,4 +93,10 @@ private:
 
 inline std::uint64_t audio_subscriber_count(const CaptureState& state) { return state.AUDIO_SUBSCRIBERS.load(); }
 
+// The default output device's volume control with its hardware flag; none
+// while volume is unavailable.
+inline EndpointVolumeInfo capture_endpoint_info(const CaptureState& state) {
+    return state.volume ? default_endpoint_volume_info(*state.volume) : EndpointVolumeInfo{};
+}
+
 }  // namespace vl

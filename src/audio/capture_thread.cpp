@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/endpoint_thread.hpp"
 #include "audio/capture_hub.hpp"
 #include "audio/device_loopback.hpp"
 #include "audio/level_normalizer.hpp"
@@ -28,7 +29,7 @@ std::expected<std::unique_ptr<ProcessLoopback>, std::string> open_process_loopba
 class OutputWatch {
 public:
     explicit OutputWatch(CaptureState& state)
-        : state_(state), endpoint_(default_endpoint_volume_info(state.volume)),
+        : state_(state), endpoint_(capture_endpoint_info(state)),
           last_read_(std::chrono::steady_clock::now() - kVolumeReadInterval),
           last_refresh_(std::chrono::steady_clock::now()) {
         open_monitor();
@@ -45,7 +46,7 @@ public:
         last_read_ = now;
         if (!endpoint_.endpoint || now - last_refresh_ >= kEndpointRefreshInterval) {
             last_refresh_ = now;
-            EndpointVolumeInfo fresh = default_endpoint_volume_info(state_.volume);
+            EndpointVolumeInfo fresh = capture_endpoint_info(state_);
             if (endpoint_.endpoint) state_.volume_cells.clear_volume();
             endpoint_ = std::move(fresh);
             follow_default_device();
@@ -70,7 +71,7 @@ private:
     }
 
     void follow_default_device() {
-        std::optional<std::string> current = default_render_device_id(state_.volume);
+        std::optional<std::string> current = (state_.volume ? state_.volume->default_render_device_id() : std::nullopt);
         std::optional<std::string> watched;
         if (monitor_) watched = monitor_->device_id();
         if (current != watched) open_monitor();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/endpoint_thread.hpp"
 #include "audio/capture_hub.hpp"
 #include "audio/loopback_convert.hpp"
 #include "util/error_text.hpp"
@@ -55,7 +56,7 @@ void refresh_loopback_gain(CaptureState& state, const EndpointVolumeInfo& endpoi
 }
 
 void run_device_loopback(CaptureState& state, CaptureThreadArgs& args, bool com_ok) {
-    EndpointVolumeInfo endpoint = default_endpoint_volume_info(state.volume);
+    EndpointVolumeInfo endpoint = capture_endpoint_info(state);
     std::unique_ptr<OutputDevice> device = state.capture ? state.capture->default_output_device() : nullptr;
     if (!device) return fail_start(state, args, endpoint, key_with_detail("natv.audioNoOutput", ""), com_ok);
     const bool after_volume = device->records_after_master_volume();

@@ -12,7 +12,6 @@
 #include "audio/audio_state.hpp"
 #include "audio/relay_layout.hpp"
 #include "audio/relay_session_start.hpp"
-#include "audio/relay_sockets.hpp"
 #include "core/app.hpp"
 #include "core/layout_file.hpp"
 #include "platform/runtime.hpp"
@@ -48,6 +47,14 @@ asio::awaitable<void> run_registration_loop(RelaySessions& sessions, RelayUdpSoc
     }
 }
 
+// Ends when the listener fails for good (logged) or the task is aborted.
+asio::awaitable<void> run_accept_loop(tcp::acceptor& tcp, RelayConnectionHandler on_connection) {
+    AcceptLog log{"audio", "accepting a relay connection failed"};
+    auto accepting = accept_connections(tcp, std::move(log), std::move(on_connection));
+    auto ended = co_await std::move(accepting);
+    if (ended) log_line("error", "audio", "accepting relay connections stopped: " + *ended);
+}
+
 struct BoundRelay {
     tcp::acceptor listener;
     SharedRelayUdpSocket udp_socket;
@@ -57,14 +64,15 @@ struct BoundRelay {
 // UDP the relay runs on TCP alone.
 std::expected<BoundRelay, std::string> bind_relay_port(const asio::any_io_executor& executor) {
     const std::string address = "0.0.0.0:" + std::to_string(kRelayPort);
-    auto tcp_socket = bind_relay_tcp(executor, tcp::endpoint(asio::ip::address_v4::any(), kRelayPort));
+    auto tcp_socket = bind_tcp_listener(executor, asio::ip::address_v4::any(), kRelayPort);
     if (!tcp_socket) {
         return std::unexpected(
             key_with_owned_detail("natv.audioBind", std::to_string(kRelayPort) + ": " + tcp_socket.error()));
     }
     log_line("info", "audio", "listening on tcp://" + address);
     BoundRelay bound{std::move(*tcp_socket), nullptr};
-    auto udp_socket = bind_relay_udp(executor, udp::endpoint(asio::ip::address_v4::any(), kRelayPort));
+    // No address reuse: a UDP port another program holds stays its own.
+    auto udp_socket = bind_udp_socket(executor, asio::ip::address_v4::any(), kRelayPort);
     if (!udp_socket) {
         log_line("warn", "audio",
                  "udp port " + std::to_string(kRelayPort) + " unavailable, v2 clients will use tcp: " + udp_socket.error());
@@ -90,7 +98,7 @@ std::optional<std::array<std::uint8_t, kRelayAckSize>> relay_registration_reply(
 
 asio::awaitable<void> run_relay_listener(tcp::acceptor tcp, SharedRelayUdpSocket udp, RelaySessions& sessions,
                                          RelayConnectionHandler on_connection) {
-    auto accept_loop = accept_relay_connections(tcp, std::move(on_connection));
+    auto accept_loop = run_accept_loop(tcp, std::move(on_connection));
     if (!udp) {
         co_await std::move(accept_loop);
         co_return;

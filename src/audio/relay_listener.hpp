@@ -14,15 +14,17 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/udp.hpp>
 
-#include "audio/relay_sockets.hpp"
 #include "audio/relay_udp_socket.hpp"
 #include "audio/relay_wire.hpp"
+#include "platform/listener.hpp"
 #include "util/json.hpp"
 
 namespace vl {
 
 struct App;
 class RelaySessions;
+
+using RelayConnectionHandler = AcceptHandler;
 
 // Starts or stops the listeners so that they run exactly when the layout
 // holds a relay button; a running relay is left alone. The error is the

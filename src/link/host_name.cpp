@@ -1,9 +1,6 @@
 #include "link/host_name.hpp"
 
-#include <array>
-
-#include <unistd.h>
-
+#include "platform/host_name.hpp"
 #include "util/unicode.hpp"
 
 namespace vl {
@@ -30,11 +27,9 @@ std::string strip_local_suffixes(std::string_view name) {
 }
 
 std::string read_pc_host_name() {
-    std::array<char, 256> buffer{};
-    if (gethostname(buffer.data(), buffer.size() - 1) != 0) return {};
-    std::string_view name(buffer.data());
-    if (!is_valid_utf8(name)) return {};
-    return strip_local_suffixes(name);
+    std::optional<std::string> name = system_host_name();
+    if (!name || !is_valid_utf8(*name)) return {};
+    return strip_local_suffixes(*name);
 }
 
 }  // namespace vl

@@ -9,7 +9,7 @@ namespace vl {
 // The name without every trailing ".local" (a name ending in two loses both).
 std::string strip_local_suffixes(std::string_view name);
 
-// The system's host name (gethostname), stripped; empty when it cannot be
+// The system's host name, stripped; empty when it cannot be
 // read or is not valid UTF-8.
 std::string read_pc_host_name();
 

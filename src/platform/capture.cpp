@@ -3,9 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "platform/linux/pulse_capture.hpp"
-#include "platform/port_selection.hpp"
-#include "platform/sim/sim_capture.hpp"
 
 namespace vl {
 namespace {
@@ -74,9 +71,15 @@ std::optional<StreamErrorKind> stream_error_kind_from_name(std::string_view name
     return std::nullopt;
 }
 
-std::unique_ptr<CapturePort> select_capture_port() {
-    return select_port<CapturePort>(
-        "capture", []() -> std::unique_ptr<CapturePort> { return PulseCapture::connect_if_available(); }, [] { return SimCapture::from_environment(); });
+std::unique_ptr<CapturePort> CapturePort::unavailable() {
+    class Unavailable final : public CapturePort {
+        std::expected<std::unique_ptr<ProcessLoopback>, std::string> open_process_loopback() override {
+            return std::unexpected(std::string("no sound server"));
+        }
+        std::unique_ptr<OutputDevice> default_output_device() override { return nullptr; }
+        std::unique_ptr<OutputMonitor> open_output_monitor() override { return nullptr; }
+    };
+    return std::make_unique<Unavailable>();
 }
 
 }  // namespace vl

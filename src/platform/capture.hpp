@@ -135,10 +135,13 @@ public:
     virtual std::unique_ptr<OutputDevice> default_output_device() = 0;
     // Null when no monitor can be opened on the default output.
     virtual std::unique_ptr<OutputMonitor> open_output_monitor() = 0;
+
+    // No sound server: no loopback, no default output device, no monitor.
+    static std::unique_ptr<CapturePort> unavailable();
 };
 
-// The start-up choice: simulated when VELMORA_SIM names "capture" (knobs from
-// VELMORA_SIM_CAPTURE), else the sound server's when one answers, else null.
-std::unique_ptr<CapturePort> select_capture_port();
+// The start-up choice (ports.hpp, select_capture_port): simulated when
+// VELMORA_SIM names "capture" (knobs from VELMORA_SIM_CAPTURE), else the
+// sound server's when one answers, else unavailable.
 
 }  // namespace vl

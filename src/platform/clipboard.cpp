@@ -1,11 +1,5 @@
 #include "platform/clipboard.hpp"
 
-#include <cstdlib>
-
-#include "platform/port_selection.hpp"
-#include "platform/linux/x11_clipboard.hpp"
-#include "platform/sim/memory_clipboard.hpp"
-#include "util/log.hpp"
 
 namespace vl {
 namespace {
@@ -16,11 +10,6 @@ public:
         return std::unexpected(ClipboardFailure::of(ClipboardFailure::Kind::not_supported));
     }
 };
-
-bool has_environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
 
 }  // namespace
 
@@ -40,25 +29,6 @@ std::string ClipboardFailure::text() const {
     return "Unknown error while interacting with the clipboard: " + description;
 }
 
-std::unique_ptr<ClipboardPort> unavailable_clipboard() { return std::make_unique<UnavailableClipboard>(); }
-
-std::unique_ptr<ClipboardPort> select_clipboard_port() {
-    return select_port<ClipboardPort>(
-        "clipboard",
-        []() -> std::unique_ptr<ClipboardPort> {
-            if (has_environment("DISPLAY")) {
-                auto x11 = connect_x11_clipboard();
-                if (x11) return std::move(*x11);
-                log_line("warn", "clip", "no clipboard: " + x11.error());
-                return unavailable_clipboard();
-            }
-            if (has_environment("WAYLAND_DISPLAY")) {
-                log_line("warn", "clip", "no clipboard: a Wayland session without X11 (XWayland) is not supported");
-                return unavailable_clipboard();
-            }
-            return std::make_unique<MemoryClipboard>();
-        },
-        [] { return std::make_unique<MemoryClipboard>(); });
-}
+std::unique_ptr<ClipboardPort> ClipboardPort::unavailable() { return std::make_unique<UnavailableClipboard>(); }
 
 }  // namespace vl

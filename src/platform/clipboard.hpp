@@ -57,16 +57,15 @@ public:
     // Fails with occupied while another party holds the clipboard, and with
     // not_supported when this machine has no clipboard that can be reached.
     virtual ClipResult<std::unique_ptr<ClipboardSession>> open() = 0;
+
+    // Every opening fails with not_supported (a Wayland session without
+    // XWayland, an X display that cannot be reached).
+    static std::unique_ptr<ClipboardPort> unavailable();
 };
 
-// A port whose every opening fails with not_supported (a Wayland session
-// without XWayland); the reason is logged once when it is chosen.
-std::unique_ptr<ClipboardPort> unavailable_clipboard();
-
-// The start-up choice: the in-memory clipboard when VELMORA_SIM asks for
-// "clipboard"; else X11 on the display of $DISPLAY; else, without any
-// display, the in-memory clipboard as the real one; a Wayland display
-// without X11 has no clipboard here.
-std::unique_ptr<ClipboardPort> select_clipboard_port();
+// The start-up choice (ports.hpp, select_clipboard_port): the in-memory
+// clipboard when VELMORA_SIM asks for "clipboard"; else X11 on the display
+// of $DISPLAY; else, without any display, the in-memory clipboard as the
+// real one; a Wayland display without X11 has no clipboard here.
 
 }  // namespace vl

@@ -1,5 +1,7 @@
-// The application's folders on the XDG base-directory paths, each joined with
-// the application identifier. Errors are texts for the caller to report.
+// The application's folders, each joined with the application identifier,
+// and the user's folders. Errors are texts for the caller to report.
+// Defined by the platform's backend (linux/xdg_dirs: the XDG base-directory
+// paths).
 #pragma once
 
 #include <expected>
@@ -25,11 +27,11 @@ DirResult app_runtime_dir(std::string_view identifier);
 // user-dirs.dirs, else ~/Downloads.
 DirResult download_dir();
 
-// The value of XDG_DOWNLOAD_DIR in a user-dirs.dirs text, "$HOME" expanded;
-// empty when absent. Pure, for tests.
-std::string user_dirs_download(std::string_view user_dirs_text, std::string_view home);
-
 // The user's home folder: $HOME, else the password database.
 DirResult home_dir();
+
+// Creates `dir` with mode 0700 or checks that an existing one is a real
+// folder owned by this user and closed to others.
+std::expected<void, std::string> ensure_private_dir(const std::filesystem::path& dir);
 
 }  // namespace vl

@@ -4,24 +4,17 @@
 
 #include <fmt/format.h>
 
-#include "platform/linux/x11_input.hpp"
-#include "platform/port_selection.hpp"
-#include "platform/sim/sim_input.hpp"
 #include "util/unicode.hpp"
 
 namespace vl {
 namespace {
 
-constexpr std::array<std::string_view, 37> kNamedKeyNames = {
-    "Control", "Shift", "Alt", "Meta",
-    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
-    "Space", "Return", "Tab", "Escape", "Backspace", "Delete",
-    "PageUp", "PageDown", "Home", "End",
-    "UpArrow", "DownArrow", "LeftArrow", "RightArrow",
-    "PrintScr",
-    "MediaPlayPause", "VolumeUp", "VolumeDown", "VolumeMute", "MediaNextTrack", "MediaPrevTrack",
+constexpr std::string_view kNamedKeyNames[] = {
+#define VL_NAMED_KEY_NAME(name) #name,
+    VL_NAMED_KEYS(VL_NAMED_KEY_NAME)
+#undef VL_NAMED_KEY_NAME
 };
-static_assert(kNamedKeyNames.size() == static_cast<std::size_t>(NamedKey::MediaPrevTrack) + 1);
+static_assert(std::size(kNamedKeyNames) == static_cast<std::size_t>(NamedKey::MediaPrevTrack) + 1);
 
 // A character between single quotes, with quote, backslash and control
 // characters escaped so that the name stays on one readable line.
@@ -54,10 +47,13 @@ std::string input_failed_text(std::string_view reason) {
     return fmt::format("simulating input failed: ({})", reason);
 }
 
-std::unique_ptr<InputPort> select_input_port() {
-    return select_port<InputPort>(
-        "input", [] { return X11Input::connect_if_available(); },
-        [] { return SimInput::from_environment(); });
+std::unique_ptr<InputPort> InputPort::unavailable() {
+    class Unavailable final : public InputPort {
+        std::expected<std::unique_ptr<InputSession>, std::string> open_session() override {
+            return std::unexpected(std::string("input simulation is unavailable"));
+        }
+    };
+    return std::make_unique<Unavailable>();
 }
 
 }  // namespace vl

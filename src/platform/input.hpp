@@ -16,14 +16,20 @@
 
 namespace vl {
 
+// The named keys, in their order; X(name) for each.
+#define VL_NAMED_KEYS(X)                                                                                  \
+    X(Control) X(Shift) X(Alt) X(Meta)                                                                    \
+    X(F1) X(F2) X(F3) X(F4) X(F5) X(F6) X(F7) X(F8) X(F9) X(F10) X(F11) X(F12)                            \
+    X(Space) X(Return) X(Tab) X(Escape) X(Backspace) X(Delete)                                            \
+    X(PageUp) X(PageDown) X(Home) X(End)                                                                  \
+    X(UpArrow) X(DownArrow) X(LeftArrow) X(RightArrow)                                                    \
+    X(PrintScr)                                                                                           \
+    X(MediaPlayPause) X(VolumeUp) X(VolumeDown) X(VolumeMute) X(MediaNextTrack) X(MediaPrevTrack)
+
 enum class NamedKey : std::uint8_t {
-    Control, Shift, Alt, Meta,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-    Space, Return, Tab, Escape, Backspace, Delete,
-    PageUp, PageDown, Home, End,
-    UpArrow, DownArrow, LeftArrow, RightArrow,
-    PrintScr,
-    MediaPlayPause, VolumeUp, VolumeDown, VolumeMute, MediaNextTrack, MediaPrevTrack,
+#define VL_NAMED_KEY_ENUM(name) name,
+    VL_NAMED_KEYS(VL_NAMED_KEY_ENUM)
+#undef VL_NAMED_KEY_ENUM
 };
 
 // A named key, or a character key: the key that the keyboard layout assigns
@@ -74,11 +80,10 @@ public:
     // Fails with the reason when the input system cannot be reached (no
     // display, no XTest): the port is unavailable for this operation.
     virtual std::expected<std::unique_ptr<InputSession>, std::string> open_session() = 0;
-};
 
-// The start-up choice: the simulated port when VELMORA_SIM asks for "input"
-// (knobs from VELMORA_SIM_INPUT), else XTest on the display of $DISPLAY when
-// it can be reached, else null: input is unavailable.
-std::unique_ptr<InputPort> select_input_port();
+    // No input system on this machine: every session fails to open with
+    // "input simulation is unavailable".
+    static std::unique_ptr<InputPort> unavailable();
+};
 
 }  // namespace vl

@@ -1,9 +1,5 @@
 #include "platform/media.hpp"
 
-#include "platform/linux/mpris_media.hpp"
-#include "platform/port_selection.hpp"
-#include "platform/sim/sim_media.hpp"
-
 namespace vl {
 namespace {
 
@@ -23,12 +19,5 @@ std::optional<MediaCommand> media_command_for(std::string_view action) {
 }
 
 std::unique_ptr<MediaSessionPort> MediaSessionPort::unavailable() { return std::make_unique<UnavailableMedia>(); }
-
-std::unique_ptr<MediaSessionPort> select_media_port() {
-    auto port = select_port<MediaSessionPort>(
-        "media", [] { return std::unique_ptr<MediaSessionPort>(MprisMedia::connect_if_available()); },
-        [] { return std::unique_ptr<MediaSessionPort>(SimMedia::from_environment()); });
-    return port ? std::move(port) : MediaSessionPort::unavailable();
-}
 
 }  // namespace vl

@@ -53,6 +53,5 @@ public:
 // The start-up choice: the simulated port when VELMORA_SIM asks for "media"
 // (knobs from VELMORA_SIM_MEDIA), else the session bus's players when there
 // is a session bus, else the unavailable port.
-std::unique_ptr<MediaSessionPort> select_media_port();
 
 }  // namespace vl

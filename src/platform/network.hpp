@@ -1,28 +1,13 @@
 // The network port: the list of network adapters with their IPv4 addresses,
 // and the route probe that asks the system which local address it would use
-// to reach the outside.
-//
-// Linux backend (getifaddrs and one UDP socket). How the adapter notions that
-// the LAN address choice reasons about map onto Linux:
-// - adapter name: the interface name (eth0, wlp2s0, docker0, br-1a2b, veth9f,
-//   virbr0, tun0, tap0, wg0, zt…); Linux has no separate friendly name, and
-//   the usual names of virtual interfaces are the ones the virtual-name test
-//   looks for.
-// - operational status up: IFF_UP and IFF_RUNNING both set.
-// - interface type PPP or tunnel: IFF_POINTOPOINT set (ppp, tun, WireGuard,
-//   GRE/SIT/IPIP), or a hardware type of PPP (ARPHRD_PPP), of an IP tunnel
-//   (ARPHRD_TUNNEL, ARPHRD_TUNNEL6, ARPHRD_SIT, ARPHRD_IPGRE, ARPHRD_IP6GRE)
-//   or of no link layer at all (ARPHRD_NONE: tun and WireGuard).
-// - the loopback pseudo-interface: IFF_LOOPBACK (lo), treated as virtual.
-// - preferred unicast addresses: every IPv4 address that getifaddrs lists for
-//   the interface (alias labels such as "eth0:1" belong to eth0), in its order.
-// Adapters are listed in the order getifaddrs first names them.
+// to reach the outside. Backends: sim/sim_network (settable, for tests) and
+// linux/linux_network (getifaddrs).
 #pragma once
 
 #include <array>
 #include <compare>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,27 +47,9 @@ public:
     // The local IPv4 address of a UDP socket connected to a documentation
     // address (nothing is sent); nullopt when any step fails.
     virtual std::optional<Ipv4Address> probe_local_ipv4() const = 0;
-};
 
-class LinuxNetworkInfo final : public NetworkInfo {
-public:
-    std::vector<NetworkAdapter> adapters() const override;
-    std::optional<Ipv4Address> probe_local_ipv4() const override;
-};
-
-// A settable stand-in; safe to read from several threads while a test changes it.
-class SimNetworkInfo final : public NetworkInfo {
-public:
-    void set_adapters(std::vector<NetworkAdapter> adapters);
-    void set_probe(std::optional<Ipv4Address> probe);
-
-    std::vector<NetworkAdapter> adapters() const override;
-    std::optional<Ipv4Address> probe_local_ipv4() const override;
-
-private:
-    mutable std::mutex lock_;
-    std::vector<NetworkAdapter> adapters_;
-    std::optional<Ipv4Address> probe_;
+    // No network to enumerate: no adapters, no probe answer.
+    static std::unique_ptr<NetworkInfo> unavailable();
 };
 
 }  // namespace vl

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "util/log.hpp"
 #include "util/unicode.hpp"
 
 namespace vl {

@@ -1,16 +1,13 @@
-// The one place where each platform port picks its backend: the real one
-// when the service is there, nothing (the port is unavailable and its users
-// fail through their own failure path) when it is not, and the simulated
-// one only when VELMORA_SIM names the port (a comma-separated list of port
-// names, or "all").
+// The one rule by which every platform port picks its backend: the
+// simulated one when VELMORA_SIM names the port (a comma-separated list of
+// port names, or "all"), else the real one when the service is there, else
+// the port's unavailable object, whose operations fail through the users'
+// own failure path. No port is ever null.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include "util/log.hpp"
 
 namespace vl {
 
@@ -21,15 +18,16 @@ bool simulation_requested(std::string_view sim_list, std::string_view port_name)
 
 void log_simulated_port(std::string_view port_name);
 
-template <class Port>
-std::unique_ptr<Port> select_port(std::string_view port_name,
-                                  const std::function<std::unique_ptr<Port>()>& make_real,
-                                  const std::function<std::unique_ptr<Port>()>& make_simulated) {
+// `make_real` returns null when the service is missing (it logs why);
+// `Port::unavailable()` then stands in.
+template <class Port, class MakeReal, class MakeSimulated>
+std::unique_ptr<Port> select_port(std::string_view port_name, MakeReal&& make_real, MakeSimulated&& make_simulated) {
     if (simulation_requested(port_name)) {
         log_simulated_port(port_name);
         return make_simulated();
     }
-    return make_real();  // nullptr: unavailable
+    std::unique_ptr<Port> real = make_real();
+    return real ? std::move(real) : Port::unavailable();
 }
 
 }  // namespace vl

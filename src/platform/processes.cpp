@@ -2,9 +2,6 @@
 
 #include <cerrno>
 
-#include "platform/linux/posix_processes.hpp"
-#include "platform/port_selection.hpp"
-#include "platform/sim/sim_processes.hpp"
 
 namespace vl {
 namespace {
@@ -23,15 +20,6 @@ public:
 
 }  // namespace
 
-ProcessesPort& unavailable_processes() {
-    static UnavailableProcesses port;
-    return port;
-}
-
-std::unique_ptr<ProcessesPort> select_processes_port() {
-    return select_port<ProcessesPort>(
-        "processes", [] { return std::make_unique<PosixProcesses>(); },
-        [] { return SimProcesses::from_environment(); });
-}
+std::unique_ptr<ProcessesPort> ProcessesPort::unavailable() { return std::make_unique<UnavailableProcesses>(); }
 
 }  // namespace vl

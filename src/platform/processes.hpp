@@ -79,14 +79,9 @@ public:
     // when the limit runs out. Blocking: call it on the blocking pool.
     virtual RunResult run_captured(const ProcessCommand& command,
                                    std::optional<std::chrono::milliseconds> time_limit) = 0;
+
+    // Every start fails with the text "process creation is unavailable".
+    static std::unique_ptr<ProcessesPort> unavailable();
 };
-
-// Stands in where no port was chosen: every start fails with the text
-// "process creation is unavailable".
-ProcessesPort& unavailable_processes();
-
-// The start-up choice: the simulated port when VELMORA_SIM asks for
-// "processes" (knobs from VELMORA_SIM_PROCESSES), else posix_spawn.
-std::unique_ptr<ProcessesPort> select_processes_port();
 
 }  // namespace vl

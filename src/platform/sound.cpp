@@ -1,14 +1,17 @@
 #include "platform/sound.hpp"
 
-#include "platform/linux/gst_sound.hpp"
-#include "platform/port_selection.hpp"
-#include "platform/sim/sim_sound.hpp"
-
 namespace vl {
+namespace {
 
-std::unique_ptr<SoundPort> select_sound_port() {
-    return select_port<SoundPort>(
-        "sound", [] { return GstSound::create_if_available(); }, [] { return SimSound::from_environment(); });
-}
+class UnavailableSound final : public SoundPort {
+public:
+    std::uint32_t open(const std::string&, const std::string&) override { return kNoSoundPlayer; }
+    std::uint32_t play_wait(const std::string&) override { return kNoSoundPlayer; }
+    std::uint32_t close(const std::string&) override { return kNoSoundPlayer; }
+};
+
+}  // namespace
+
+std::unique_ptr<SoundPort> SoundPort::unavailable() { return std::make_unique<UnavailableSound>(); }
 
 }  // namespace vl

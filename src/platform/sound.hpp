@@ -25,11 +25,9 @@ public:
     virtual std::uint32_t play_wait(const std::string& alias) = 0;
     // Releases the alias.
     virtual std::uint32_t close(const std::string& alias) = 0;
-};
 
-// The start-up choice: the simulated port when VELMORA_SIM asks for "sound"
-// (knobs from VELMORA_SIM_SOUND), else GStreamer when it can play, else null:
-// sounds are unavailable.
-std::unique_ptr<SoundPort> select_sound_port();
+    // No player at all: every call answers kNoSoundPlayer.
+    static std::unique_ptr<SoundPort> unavailable();
+};
 
 }  // namespace vl

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/linux/proc_sysinfo.hpp"
-#include "platform/port_selection.hpp"
-#include "platform/sim/sim_sysinfo.hpp"
 #include "util/log.hpp"
 
 namespace vl {
@@ -66,14 +63,6 @@ void SystemInfoReader::report_failure(const std::string& what, const std::string
     log_line("warn", "metrics", "cannot read the " + what + ": " + error);
 }
 
-SystemInfoPort& unavailable_system_info() {
-    static UnavailableSystemInfo port;
-    return port;
-}
-
-std::unique_ptr<SystemInfoPort> select_system_info_port() {
-    return select_port<SystemInfoPort>(
-        "sysinfo", [] { return std::make_unique<ProcSystemInfo>(); }, [] { return SimSystemInfo::from_environment(); });
-}
+std::unique_ptr<SystemInfoPort> SystemInfoPort::unavailable() { return std::make_unique<UnavailableSystemInfo>(); }
 
 }  // namespace vl

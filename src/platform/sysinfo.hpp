@@ -35,6 +35,9 @@ public:
 
     virtual std::expected<CpuTimes, std::string> cpu_times() = 0;
     virtual std::expected<MemoryFigures, std::string> memory() = 0;
+
+    // Every reading fails with the text "system information is unavailable".
+    static std::unique_ptr<SystemInfoPort> unavailable();
 };
 
 // The busy share of all processors between two readings, 0 to 100; 0 when
@@ -63,13 +66,5 @@ private:
     std::optional<CpuTimes> previous_;
     bool failure_logged_ = false;
 };
-
-// Stands in where no port was chosen: every reading fails with the text
-// "system information is unavailable".
-SystemInfoPort& unavailable_system_info();
-
-// The start-up choice: the simulated port when VELMORA_SIM asks for
-// "sysinfo" (knobs from VELMORA_SIM_SYSINFO), else /proc.
-std::unique_ptr<SystemInfoPort> select_system_info_port();
 
 }  // namespace vl

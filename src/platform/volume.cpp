@@ -4,9 +4,6 @@
 #include <bit>
 #include <cmath>
 
-#include "platform/linux/pulse_volume.hpp"
-#include "platform/port_selection.hpp"
-#include "platform/sim/sim_volume.hpp"
 
 namespace vl {
 
@@ -21,27 +18,27 @@ std::optional<float> EndpointVolumeCells::volume() const {
     return std::bit_cast<float>(bits);
 }
 
-bool com_init_mta() { return true; }
+std::unique_ptr<EndpointVolumePort> EndpointVolumePort::unavailable() {
+    class Unavailable final : public EndpointVolumePort {
+        std::expected<std::unique_ptr<EndpointVolume>, std::string> default_endpoint_volume() override {
+            return std::unexpected(std::string("no sound server"));
+        }
+        std::optional<std::string> default_render_device_id() override { return std::nullopt; }
+    };
+    return std::make_unique<Unavailable>();
+}
 
-void com_uninit() {}
-
-std::unique_ptr<EndpointVolume> default_endpoint_volume(EndpointVolumePort* port) {
-    if (!port) return nullptr;
-    auto endpoint = port->default_endpoint_volume();
+std::unique_ptr<EndpointVolume> default_endpoint_volume(EndpointVolumePort& port) {
+    auto endpoint = port.default_endpoint_volume();
     return endpoint ? std::move(*endpoint) : nullptr;
 }
 
-EndpointVolumeInfo default_endpoint_volume_info(EndpointVolumePort* port) {
+EndpointVolumeInfo default_endpoint_volume_info(EndpointVolumePort& port) {
     auto endpoint = default_endpoint_volume(port);
     if (!endpoint) return {};
     auto hardware = endpoint->hardware_volume();
     int flag = hardware && *hardware ? 1 : 0;
     return {std::move(endpoint), flag};
-}
-
-std::optional<std::string> default_render_device_id(EndpointVolumePort* port) {
-    if (!port) return std::nullopt;
-    return port->default_render_device_id();
 }
 
 float endpoint_gain(float scalar, float level_db, int hardware_flag) {
@@ -57,12 +54,6 @@ float read_endpoint_volume(EndpointVolume& endpoint, int hardware_flag, Endpoint
     if (!level_db || !scalar || !muted) return 1.0f;
     cells.store(std::clamp(*scalar, 0.0f, 1.0f), *muted);
     return endpoint_gain(*scalar, *level_db, hardware_flag);
-}
-
-std::unique_ptr<EndpointVolumePort> select_volume_port() {
-    return select_port<EndpointVolumePort>(
-        "volume", [] { return PulseVolume::connect_if_available(); },
-        [] { return SimVolume::from_environment(); });
 }
 
 }  // namespace vl

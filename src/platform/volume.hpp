@@ -39,6 +39,9 @@ public:
     virtual std::expected<std::unique_ptr<EndpointVolume>, std::string> default_endpoint_volume() = 0;
     // The id of the default output device.
     virtual std::optional<std::string> default_render_device_id() = 0;
+
+    // No sound server: there is never a default output device.
+    static std::unique_ptr<EndpointVolumePort> unavailable();
 };
 
 // The last master volume and mute state read from the device. PC_VOLUME
@@ -55,12 +58,6 @@ struct EndpointVolumeCells {
     std::optional<float> volume() const;
 };
 
-// The thread set-up that other audio stacks need before their endpoint calls.
-// This one needs none; the pair keeps the callers' shape (set up, work, undo
-// only when the set-up said so): com_init_mta always answers true.
-bool com_init_mta();
-void com_uninit();
-
 // Hardware flag of default_endpoint_volume_info: 0 or 1, or 2 when there is no endpoint.
 inline constexpr int kNoEndpoint = 2;
 
@@ -69,11 +66,10 @@ struct EndpointVolumeInfo {
     int hardware_flag = kNoEndpoint;
 };
 
-// A null port (no sound server) has no default output device.
-std::unique_ptr<EndpointVolume> default_endpoint_volume(EndpointVolumePort* port);
+// The default output device's control; null when there is none.
+std::unique_ptr<EndpointVolume> default_endpoint_volume(EndpointVolumePort& port);
 // The endpoint with its hardware flag; a hardware query that fails counts as 0.
-EndpointVolumeInfo default_endpoint_volume_info(EndpointVolumePort* port);
-std::optional<std::string> default_render_device_id(EndpointVolumePort* port);
+EndpointVolumeInfo default_endpoint_volume_info(EndpointVolumePort& port);
 
 // The attenuation the volume control applied, undone (at most +60 dB); 1 when
 // the level is 0 or less or the device applies the volume in hardware. Pure.
@@ -83,10 +79,5 @@ float endpoint_gain(float scalar, float level_db, int hardware_flag);
 // (clamped to 0..1) and the mute state in the cells and returns the gain,
 // otherwise stores nothing and returns 1.
 float read_endpoint_volume(EndpointVolume& endpoint, int hardware_flag, EndpointVolumeCells& cells);
-
-// The start-up choice: the simulated port when VELMORA_SIM asks for "volume"
-// (knobs from VELMORA_SIM_VOLUME), else the sound server's when one answers,
-// else null: the volume is unavailable.
-std::unique_ptr<EndpointVolumePort> select_volume_port();
 
 }  // namespace vl

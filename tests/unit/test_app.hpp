@@ -27,7 +27,7 @@
 #include "platform/ports.hpp"
 #include "platform/runtime.hpp"
 #include "platform/shell/shell.hpp"
-#include "platform/shell/tray_model.hpp"
+#include "platform/sim/sim_tray.hpp"
 #include "platform/sim/sim_input.hpp"
 #include "platform/sim/sim_volume.hpp"
 #include "temp_dir.hpp"
@@ -57,7 +57,7 @@ public:
         thread_.join();
     }
 
-    TrayModel tray;  // main thread only
+    SimTray tray;  // main thread only
 
     // While set, closures posted to the main thread are dropped unrun.
     std::atomic<bool> drop_main_jobs{false};
@@ -85,7 +85,7 @@ public:
     void restart() override {}
     Window* window(std::string_view) override { return nullptr; }
     void set_window_event_hook(WindowEventHook) override {}
-    TrayPort* trays() override { return &tray; }
+    TrayPort& trays() override { return tray; }
     void emit(std::string event, Json payload) override {
         std::lock_guard guard(lock_);
         events_.emplace_back(std::move(event), std::move(payload));
@@ -146,10 +146,12 @@ public:
     const std::filesystem::path& config_dir() const { return dir.path(); }
 
 private:
-    EndpointVolumePort* volume_port() {
-        if (!options_.volume_available) return nullptr;
-        return options_.other_volume ? options_.other_volume : &volume;
+    EndpointVolumePort& volume_port() {
+        if (!options_.volume_available) return *no_volume_;
+        return options_.other_volume ? *options_.other_volume : volume;
     }
+
+    std::unique_ptr<EndpointVolumePort> no_volume_ = EndpointVolumePort::unavailable();
 
     TestAppOptions options_;
 
@@ -165,7 +167,7 @@ public:
     LinkState link{runtime.executor()};
     SimInput input;
     SimVolume volume;
-    ActionState actions{options_.other_input ? options_.other_input : &input, volume_port(), ports.volume_cells};
+    ActionState actions{options_.other_input ? *options_.other_input : input, volume_port()};
     App app{context, shell, runtime, events, clock, ports, core};
     BroadcastSender pads{kHubCapacity};
     BroadcastReceiver pad = pads.subscribe({});

@@ -1,4 +1,4 @@
-#include "platform/linux/process_limits.hpp"
+#include "platform/process_limits.hpp"
 
 #include <sys/resource.h>
 

@@ -1,4 +1,6 @@
-#include "platform/linux/single_instance.hpp"
+#include "platform/single_instance.hpp"
+
+#include "platform/dirs.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -105,19 +107,6 @@ struct SingleInstance::Impl {
 
 SingleInstance::SingleInstance(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 SingleInstance::~SingleInstance() = default;
-
-std::expected<void, std::string> ensure_private_dir(const std::filesystem::path& dir) {
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        return std::unexpected("cannot create " + dir.string() + ": " + os_error_text(errno));
-    }
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0) return std::unexpected(os_error_text(errno));
-    if (!S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
-        return std::unexpected(dir.string() + " is not a folder of this user");
-    }
-    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return std::unexpected(os_error_text(errno));
-    return {};
-}
 
 namespace {
 

@@ -1,28 +1,52 @@
 #include "platform/linux/x11_input_keysyms.hpp"
 
-#include <array>
-
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 
 namespace vl {
-namespace {
 
-constexpr std::array<unsigned long, 37> kNamedKeySyms = {
-    XK_Control_L, XK_Shift_L, XK_Alt_L, XK_Super_L,
-    XK_F1, XK_F2, XK_F3, XK_F4, XK_F5, XK_F6, XK_F7, XK_F8, XK_F9, XK_F10, XK_F11, XK_F12,
-    XK_space, XK_Return, XK_Tab, XK_Escape, XK_BackSpace, XK_Delete,
-    XK_Prior, XK_Next, XK_Home, XK_End,
-    XK_Up, XK_Down, XK_Left, XK_Right,
-    XK_Print,
-    XF86XK_AudioPlay, XF86XK_AudioRaiseVolume, XF86XK_AudioLowerVolume, XF86XK_AudioMute,
-    XF86XK_AudioNext, XF86XK_AudioPrev,
-};
-static_assert(kNamedKeySyms.size() == static_cast<std::size_t>(NamedKey::MediaPrevTrack) + 1);
-
-}  // namespace
-
-unsigned long keysym_for_named_key(NamedKey key) { return kNamedKeySyms[static_cast<std::size_t>(key)]; }
+unsigned long keysym_for_named_key(NamedKey key) {
+    switch (key) {
+        case NamedKey::Control: return XK_Control_L;
+        case NamedKey::Shift: return XK_Shift_L;
+        case NamedKey::Alt: return XK_Alt_L;
+        case NamedKey::Meta: return XK_Super_L;
+        case NamedKey::F1: return XK_F1;
+        case NamedKey::F2: return XK_F2;
+        case NamedKey::F3: return XK_F3;
+        case NamedKey::F4: return XK_F4;
+        case NamedKey::F5: return XK_F5;
+        case NamedKey::F6: return XK_F6;
+        case NamedKey::F7: return XK_F7;
+        case NamedKey::F8: return XK_F8;
+        case NamedKey::F9: return XK_F9;
+        case NamedKey::F10: return XK_F10;
+        case NamedKey::F11: return XK_F11;
+        case NamedKey::F12: return XK_F12;
+        case NamedKey::Space: return XK_space;
+        case NamedKey::Return: return XK_Return;
+        case NamedKey::Tab: return XK_Tab;
+        case NamedKey::Escape: return XK_Escape;
+        case NamedKey::Backspace: return XK_BackSpace;
+        case NamedKey::Delete: return XK_Delete;
+        case NamedKey::PageUp: return XK_Prior;
+        case NamedKey::PageDown: return XK_Next;
+        case NamedKey::Home: return XK_Home;
+        case NamedKey::End: return XK_End;
+        case NamedKey::UpArrow: return XK_Up;
+        case NamedKey::DownArrow: return XK_Down;
+        case NamedKey::LeftArrow: return XK_Left;
+        case NamedKey::RightArrow: return XK_Right;
+        case NamedKey::PrintScr: return XK_Print;
+        case NamedKey::MediaPlayPause: return XF86XK_AudioPlay;
+        case NamedKey::VolumeUp: return XF86XK_AudioRaiseVolume;
+        case NamedKey::VolumeDown: return XF86XK_AudioLowerVolume;
+        case NamedKey::VolumeMute: return XF86XK_AudioMute;
+        case NamedKey::MediaNextTrack: return XF86XK_AudioNext;
+        case NamedKey::MediaPrevTrack: return XF86XK_AudioPrev;
+    }
+    return 0;
+}
 
 unsigned long keysym_for_character(char32_t c) {
     if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF)) return c;

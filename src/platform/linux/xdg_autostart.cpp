@@ -15,6 +15,8 @@ std::optional<std::string> entry_value(std::string_view text, std::string_view k
 
 }  // namespace
 
+std::string autostart_quote_argument(std::string_view argument) { return desktop_exec_quote(argument); }
+
 std::string desktop_entry_text(std::string_view name, std::string_view exec_command) {
     std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=";
     text.append(desktop_value_escape(name)).append("\nExec=").append(desktop_value_escape(exec_command));
@@ -25,8 +27,7 @@ std::string desktop_entry_text(std::string_view name, std::string_view exec_comm
 XdgAutostart::XdgAutostart(std::filesystem::path autostart_dir, std::string app_name, std::filesystem::path program,
                            std::vector<std::string> launch_args)
     : dir_(std::move(autostart_dir)), entry_(dir_ / (app_name + ".desktop")), app_name_(std::move(app_name)) {
-    enabled_command_ = desktop_exec_quote(program.string());
-    for (const auto& arg : launch_args) enabled_command_.append(" ").append(arg);
+    enabled_command_ = autostart_command(program, launch_args);
 }
 
 std::expected<void, std::string> XdgAutostart::write_entry(const std::string& command) {

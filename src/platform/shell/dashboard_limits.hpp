@@ -19,8 +19,6 @@ inline constexpr std::chrono::seconds kDashboardHandshakeTimeout{30};
 inline constexpr std::size_t kDashboardEventBacklog = 1024;
 // The events socket carries nothing from the page; anything larger is refused.
 inline constexpr std::size_t kDashboardMaxIncomingFrame = 4 * 1024;
-// How long accepting pauses when the process has run out of descriptors.
-inline constexpr std::chrono::milliseconds kDashboardAcceptRetryDelay{100};
 
 inline constexpr std::string_view kDashboardSessionCookie = "vl_session";
 

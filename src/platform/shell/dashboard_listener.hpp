@@ -1,6 +1,5 @@
-// The dashboard server's listening socket on 127.0.0.1. Accepted sockets are
-// close-on-exec from the start (accept4), so that programs the companion
-// starts never inherit them and hold the port past a restart.
+// The dashboard server's listening socket on 127.0.0.1, accepting through
+// the shared listener helper (platform/listener.hpp).
 #pragma once
 
 #include <cstdint>
@@ -18,7 +17,7 @@ public:
     // Binds and listens at once, so that a busy port is reported to the caller.
     static std::expected<std::shared_ptr<DashboardListener>, std::string> open(asio::io_context& io,
                                                                              std::uint16_t port);
-    explicit DashboardListener(asio::io_context& io);
+    explicit DashboardListener(tcp::acceptor acceptor);
 
     std::uint16_t port() const { return port_; }
     void run(std::shared_ptr<DashboardState> state);
@@ -26,16 +25,7 @@ public:
     void stop();
 
 private:
-    std::expected<void, std::string> bind(std::uint16_t port);
-    void wait_for_peer();
-    void on_readable(beast::error_code ec);
-    void accept_pending();
-    void pause_accepting();
-
-    asio::io_context& io_;
     tcp::acceptor acceptor_;
-    asio::steady_timer retry_;
-    std::shared_ptr<DashboardState> state_;
     std::uint16_t port_ = 0;
 };
 

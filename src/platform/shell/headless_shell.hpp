@@ -16,7 +16,7 @@
 #include "platform/shell/headless_window.hpp"
 #include "platform/shell/main_loop.hpp"
 #include "platform/shell/shell.hpp"
-#include "platform/shell/tray_model.hpp"
+#include "platform/sim/sim_tray.hpp"
 
 namespace vl {
 
@@ -50,7 +50,7 @@ public:
 
     Window* window(std::string_view label) override;
     void set_window_event_hook(WindowEventHook hook) override;
-    TrayPort* trays() override { return &tray_; }
+    TrayPort& trays() override { return tray_; }
     void emit(std::string event, Json payload) override;
     void set_ipc_handler(IpcHandler handler) override;
     void register_service(std::string service, IpcHandler handler) override;
@@ -78,7 +78,7 @@ private:
     MainLoop loop_;
     std::unique_ptr<HeadlessWindow> main_window_;
     WindowEventHook window_hook_;
-    TrayModel tray_;
+    SimTray tray_;
     std::mutex handlers_lock_;
     IpcHandler ipc_handler_;
     std::map<std::string, IpcHandler, std::less<>> services_;

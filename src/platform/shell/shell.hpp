@@ -13,7 +13,7 @@
 
 #include "platform/dirs.hpp"
 #include "platform/shell/ipc.hpp"
-#include "platform/shell/tray.hpp"
+#include "platform/tray.hpp"
 #include "util/json.hpp"
 
 namespace vl {
@@ -82,9 +82,9 @@ public:
     virtual Window* window(std::string_view label) = 0;
     virtual void set_window_event_hook(WindowEventHook hook) = 0;
 
-    // The notification-area icons; nullptr when this desktop has none.
-    // Main thread only.
-    virtual TrayPort* trays() { return nullptr; }
+    // The notification-area icons; TrayPort::unavailable() when this desktop
+    // has none. Main thread only.
+    virtual TrayPort& trays() { return TrayPort::unavailable(); }
 
     // Events to the dashboard, by name, in emit order.
     virtual void emit(std::string event, Json payload) = 0;

@@ -2,6 +2,11 @@
 
 namespace vl {
 
+std::unique_ptr<SimAutostart> SimAutostart::for_program(const std::filesystem::path& program,
+                                                        const std::vector<std::string>& launch_args) {
+    return std::make_unique<SimAutostart>(autostart_command(program, launch_args));
+}
+
 std::expected<void, std::string> SimAutostart::enable() {
     std::lock_guard guard(lock_);
     command_ = enabled_command_;

@@ -1,7 +1,10 @@
 // In-memory autostart entry.
 #pragma once
 
+#include <filesystem>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/autostart.hpp"
 
@@ -10,6 +13,9 @@ namespace vl {
 class SimAutostart final : public AutostartPort {
 public:
     explicit SimAutostart(std::string enabled_command) : enabled_command_(std::move(enabled_command)) {}
+    // An entry that, once enabled, holds the command a real entry would.
+    static std::unique_ptr<SimAutostart> for_program(const std::filesystem::path& program,
+                                                     const std::vector<std::string>& launch_args);
     std::expected<void, std::string> enable() override;
     std::expected<void, std::string> disable() override;
     std::expected<bool, std::string> is_enabled() override;

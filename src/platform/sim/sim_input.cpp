@@ -27,23 +27,15 @@ bool is_press(const InputEvent& event) {
 }  // namespace
 
 std::expected<SimInput::Options, std::string> SimInput::options_from_knobs(std::string_view knobs) {
-    auto parsed = SimKnobs::parse(knobs);
-    if (!parsed) return std::unexpected("VELMORA_SIM_INPUT: " + parsed.error());
-    if (auto unknown = parsed->reject_unknown({"fail_at"})) return std::unexpected("VELMORA_SIM_INPUT: " + *unknown);
-    auto fail_at = parsed->unsigned_or("fail_at", 0);
-    if (!fail_at) return std::unexpected("VELMORA_SIM_INPUT: " + fail_at.error());
-    return Options{.fail_at = *fail_at};
+    return read_sim_knobs<Options>("VELMORA_SIM_INPUT", knobs, [](const SimKnobs& parsed) -> std::expected<Options, std::string> {
+        if (auto unknown = parsed.reject_unknown({"fail_at"})) return std::unexpected(*unknown);
+        auto fail_at = parsed.unsigned_or("fail_at", 0);
+        if (!fail_at) return std::unexpected(fail_at.error());
+        return Options{.fail_at = *fail_at};
+    });
 }
 
-std::unique_ptr<SimInput> SimInput::from_environment() {
-    const char* knobs = std::getenv("VELMORA_SIM_INPUT");
-    auto options = options_from_knobs(knobs ? knobs : "");
-    if (!options) {
-        log_line("error", "input", options.error() + "; using the defaults");
-        return std::make_unique<SimInput>();
-    }
-    return std::make_unique<SimInput>(*options);
-}
+std::unique_ptr<SimInput> SimInput::from_environment() { return sim_from_environment<SimInput>("VELMORA_SIM_INPUT", "input"); }
 
 std::expected<std::unique_ptr<InputSession>, std::string> SimInput::open_session() {
     return std::make_unique<SimInputSession>(*this);

@@ -4,12 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <expected>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "util/log.hpp"
 
 namespace vl {
 
@@ -30,5 +34,30 @@ public:
 private:
     std::map<std::string, std::string, std::less<>> values_;
 };
+
+// A simulated port's options from the text of its variable: parsed, then
+// read by `read`; either failure is named after the variable.
+template <class Options, class Read>
+std::expected<Options, std::string> read_sim_knobs(std::string_view variable, std::string_view text, Read&& read) {
+    auto knobs = SimKnobs::parse(text);
+    if (!knobs) return std::unexpected(std::string(variable) + ": " + knobs.error());
+    std::expected<Options, std::string> options = read(*knobs);
+    if (!options) return std::unexpected(std::string(variable) + ": " + options.error());
+    return options;
+}
+
+// The simulated port `Sim` with the options its variable holds (through
+// Sim::options_from_knobs); malformed knobs are logged under `category` and
+// the defaults used.
+template <class Sim>
+std::unique_ptr<Sim> sim_from_environment(const char* variable, std::string_view category) {
+    const char* text = std::getenv(variable);
+    auto options = Sim::options_from_knobs(text ? text : "");
+    if (!options) {
+        log_line("error", category, options.error() + "; using the defaults");
+        return std::make_unique<Sim>();
+    }
+    return std::make_unique<Sim>(std::move(*options));
+}
 
 }  // namespace vl

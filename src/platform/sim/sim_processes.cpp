@@ -46,22 +46,10 @@ std::expected<SimProcessesOptions, std::string> read_options(const SimKnobs& kno
 }  // namespace
 
 std::expected<SimProcesses::Options, std::string> SimProcesses::options_from_knobs(std::string_view text) {
-    auto knobs = SimKnobs::parse(text);
-    if (!knobs) return std::unexpected(std::string(kVariable) + ": " + knobs.error());
-    auto options = read_options(*knobs);
-    if (!options) return std::unexpected(std::string(kVariable) + ": " + options.error());
-    return options;
+    return read_sim_knobs<Options>(kVariable, text, read_options);
 }
 
-std::unique_ptr<SimProcesses> SimProcesses::from_environment() {
-    const char* knobs = std::getenv(kVariable.data());
-    auto options = options_from_knobs(knobs ? knobs : "");
-    if (!options) {
-        log_line("error", "processes", options.error() + "; using the defaults");
-        return std::make_unique<SimProcesses>();
-    }
-    return std::make_unique<SimProcesses>(std::move(*options));
-}
+std::unique_ptr<SimProcesses> SimProcesses::from_environment() { return sim_from_environment<SimProcesses>(kVariable.data(), "processes"); }
 
 SpawnResult SimProcesses::spawn_detached(const ProcessCommand& command) {
     record(RecordedSpawn{command, true, std::nullopt});

@@ -29,22 +29,10 @@ std::expected<SimSound::Options, std::string> read_options(const SimKnobs& knobs
 }  // namespace
 
 std::expected<SimSound::Options, std::string> SimSound::options_from_knobs(std::string_view knobs) {
-    auto parsed = SimKnobs::parse(knobs);
-    if (!parsed) return std::unexpected(std::string(kVariable) + ": " + parsed.error());
-    auto options = read_options(*parsed);
-    if (!options) return std::unexpected(std::string(kVariable) + ": " + options.error());
-    return options;
+    return read_sim_knobs<Options>(kVariable, knobs, read_options);
 }
 
-std::unique_ptr<SimSound> SimSound::from_environment() {
-    const char* knobs = std::getenv(kVariable.data());
-    auto options = options_from_knobs(knobs ? knobs : "");
-    if (!options) {
-        log_line("error", "sound", options.error() + "; using the defaults");
-        return std::make_unique<SimSound>();
-    }
-    return std::make_unique<SimSound>(*options);
-}
+std::unique_ptr<SimSound> SimSound::from_environment() { return sim_from_environment<SimSound>(kVariable.data(), "sound"); }
 
 std::uint32_t SimSound::open(const std::string& alias, const std::string& path) {
     record("open " + path + " as " + alias);

@@ -36,21 +36,11 @@ std::expected<SimSystemInfo::Options, std::string> read_options(const SimKnobs& 
 }  // namespace
 
 std::expected<SimSystemInfo::Options, std::string> SimSystemInfo::options_from_knobs(std::string_view knobs) {
-    auto parsed = SimKnobs::parse(knobs);
-    if (!parsed) return std::unexpected("VELMORA_SIM_SYSINFO: " + parsed.error());
-    auto options = read_options(*parsed);
-    if (!options) return std::unexpected("VELMORA_SIM_SYSINFO: " + options.error());
-    return options;
+    return read_sim_knobs<Options>("VELMORA_SIM_SYSINFO", knobs, read_options);
 }
 
 std::unique_ptr<SimSystemInfo> SimSystemInfo::from_environment() {
-    const char* knobs = std::getenv("VELMORA_SIM_SYSINFO");
-    auto options = options_from_knobs(knobs ? knobs : "");
-    if (!options) {
-        log_line("error", "sysinfo", options.error() + "; using the defaults");
-        return std::make_unique<SimSystemInfo>();
-    }
-    return std::make_unique<SimSystemInfo>(*options);
+    return sim_from_environment<SimSystemInfo>("VELMORA_SIM_SYSINFO", "sysinfo");
 }
 
 std::expected<CpuTimes, std::string> SimSystemInfo::cpu_times() {

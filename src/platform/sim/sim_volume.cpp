@@ -81,22 +81,10 @@ std::expected<SimVolume::Options, std::string> read_options(const SimKnobs& knob
 }  // namespace
 
 std::expected<SimVolume::Options, std::string> SimVolume::options_from_knobs(std::string_view knobs) {
-    auto parsed = SimKnobs::parse(knobs);
-    if (!parsed) return std::unexpected("VELMORA_SIM_VOLUME: " + parsed.error());
-    auto options = read_options(*parsed);
-    if (!options) return std::unexpected("VELMORA_SIM_VOLUME: " + options.error());
-    return options;
+    return read_sim_knobs<Options>("VELMORA_SIM_VOLUME", knobs, read_options);
 }
 
-std::unique_ptr<SimVolume> SimVolume::from_environment() {
-    const char* knobs = std::getenv("VELMORA_SIM_VOLUME");
-    auto options = options_from_knobs(knobs ? knobs : "");
-    if (!options) {
-        log_line("error", "volume", options.error() + "; using the defaults");
-        return std::make_unique<SimVolume>();
-    }
-    return std::make_unique<SimVolume>(*options);
-}
+std::unique_ptr<SimVolume> SimVolume::from_environment() { return sim_from_environment<SimVolume>("VELMORA_SIM_VOLUME", "volume"); }
 
 std::expected<std::unique_ptr<EndpointVolume>, std::string> SimVolume::default_endpoint_volume() {
     return std::make_unique<SimEndpointVolume>(*this);

@@ -32,24 +32,25 @@ TEST(MediaKey, ClicksTheMappedKey) {
     };
     for (const auto& c : cases) {
         SimInput port;
-        InputState state(&port);
+        InputState state(port);
         ASSERT_TRUE(press_media_key(state, c.action)) << c.action;
         EXPECT_EQ(event_texts(port.events()), (Texts{std::string(c.key) + " down", std::string(c.key) + " up"}));
     }
 }
 
 TEST(MediaKey, Failures) {
-    InputState unavailable(nullptr);
+    auto no_input = InputPort::unavailable();
+    InputState unavailable(*no_input);
     EXPECT_EQ(press_media_key(unavailable, "Play_Pause").error(), "Unsupported media key: Play_Pause");
     EXPECT_EQ(press_media_key(unavailable, "").error(), "Unsupported media key: ");
     SimInput port(SimInput::Options{.fail_at = 1});
-    InputState state(&port);
+    InputState state(port);
     EXPECT_EQ(press_media_key(state, "mute").error(), "Media key failed: " + kRefusedPress);
 }
 
 TEST(TypeText, TabsAndLineFeedsAreKeysEverythingElseIsText) {
     SimInput port;
-    InputState state(&port);
+    InputState state(port);
     ASSERT_TRUE(type_text(state, "a\tb\nc"));
     ASSERT_TRUE(type_text(state, "Жé😀\r"));
     EXPECT_EQ(event_texts(port.events()),
@@ -61,7 +62,7 @@ TEST(TypeText, TabsAndLineFeedsAreKeysEverythingElseIsText) {
 
 TEST(TypeText, NulSendsNothingAndRefusalsKeepWhatWasTaken) {
     SimInput port(SimInput::Options{.fail_at = 2});
-    InputState state(&port);
+    InputState state(port);
     EXPECT_EQ(type_text(state, std::string("ab\0c", 4)).error(),
               "Text input failed: you tried to simulate invalid input: (the text contained a null byte)");
     EXPECT_TRUE(port.events().empty());
@@ -72,30 +73,32 @@ TEST(TypeText, NulSendsNothingAndRefusalsKeepWhatWasTaken) {
 // The context is made before the empty text is looked at.
 TEST(TypeText, EmptyTextSendsNothingButNeedsInput) {
     SimInput port;
-    InputState state(&port);
+    InputState state(port);
     EXPECT_TRUE(type_text(state, ""));
     EXPECT_TRUE(port.events().empty());
-    InputState unavailable(nullptr);
+    auto no_input = InputPort::unavailable();
+    InputState unavailable(*no_input);
     EXPECT_EQ(type_text(unavailable, "").error(), "natv.inputInit|input simulation is unavailable");
 }
 
 TEST(InputContext, UnreachableInputFailsWithItsReason) {
     FailingPort failing;
-    InputState state(&failing);
+    InputState state(failing);
     EXPECT_EQ(run_shortcut(state, "Ctrl+C").error(), "natv.inputInit|cannot open display \":9\"");
     EXPECT_EQ(press_media_key(state, "mute").error(), "natv.inputInit|cannot open display \":9\"");
     EXPECT_FALSE(probe_input(state));
-    InputState unavailable(nullptr);
+    auto no_input = InputPort::unavailable();
+    InputState unavailable(*no_input);
     EXPECT_FALSE(probe_input(unavailable));
     SimInput port;
-    InputState available(&port);
+    InputState available(port);
     EXPECT_TRUE(probe_input(available));
 }
 
 TEST(InputContext, EndingReleasesHeldKeysLastFirst) {
     SimInput port;
     {
-        auto context = InputContext::create(&port);
+        auto context = InputContext::create(port);
         ASSERT_TRUE(context);
         ASSERT_TRUE(context->key_down(NamedKey::Control));
         ASSERT_TRUE(context->key_down(U'a'));
@@ -109,7 +112,7 @@ TEST(InputContext, EndingReleasesHeldKeysLastFirst) {
 // Two sources pressing at once never interleave their key events.
 TEST(InputContext, OperationsDoNotInterleave) {
     SimInput port;
-    InputState state(&port);
+    InputState state(port);
     auto press_many = [&](const char* shortcut) {
         for (int i = 0; i < 200; ++i) ASSERT_TRUE(run_shortcut(state, shortcut));
     };

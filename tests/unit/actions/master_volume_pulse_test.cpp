@@ -24,11 +24,11 @@ TEST_F(MasterVolumePulseTest, AVolumeButtonSetsTheSinkAndTheReadFollowsIt) {
     EXPECT_EQ(app.pad_messages(), std::vector<std::string>{R"({"type":"master_volume","payload":{"volume":0.4000000059604645}})"});
 
     daemon_.pactl({"set-sink-volume", kTestSink, "65%"});
-    auto level = read_master_volume(port.get());
+    auto level = read_master_volume(*port);
     ASSERT_TRUE(level);
     EXPECT_NEAR(*level, 0.65f, 0.0001f);
     daemon_.pactl({"set-sink-volume", kTestSink, "130%"});
-    EXPECT_EQ(read_master_volume(port.get()), 1.0f);  // above the nominal volume reads as full
+    EXPECT_EQ(read_master_volume(*port), 1.0f);  // above the nominal volume reads as full
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST(MasterVolumeAction, SetsTheLevelThenTellsThePads) {
     EXPECT_EQ(app.volume.levels_set(), (std::vector<float>{0.75f, 0.333f}));
     EXPECT_EQ(app.pad_messages(), (Texts{R"({"type":"master_volume","payload":{"volume":0.75}})",
                                          R"({"type":"master_volume","payload":{"volume":0.3330000042915344}})"}));
-    EXPECT_EQ(read_master_volume(&app.volume), 0.333f);
+    EXPECT_EQ(read_master_volume(app.volume), 0.333f);
 }
 
 TEST(MasterVolumeAction, FailuresLeaveTheVolumeAndSendNoLevel) {
@@ -81,10 +81,10 @@ TEST(MasterVolumeAction, FailuresLeaveTheVolumeAndSendNoLevel) {
     TestApp no_device({.volume_available = false});
     EXPECT_EQ(no_device.run(run_button_action(no_device.app, slider("40"))).error(), "No default output device");
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(read_master_volume(nullptr), std::nullopt);
-    EXPECT_EQ(read_master_volume(&refusing.volume), 0.5f);
+    EXPECT_EQ(read_master_volume(*EndpointVolumePort::unavailable()), std::nullopt);
+    EXPECT_EQ(read_master_volume(refusing.volume), 0.5f);
     SimVolume unreadable(SimVolume::Options{.fail_read = true});
-    EXPECT_EQ(read_master_volume(&unreadable), std::nullopt);
+    EXPECT_EQ(read_master_volume(unreadable), std::nullopt);
 }
 
 }  // namespace

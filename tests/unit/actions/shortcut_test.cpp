@@ -72,7 +72,7 @@ TEST(ShortcutGrammar, TokensToKeysOrErrors) {
 
 TEST(RunShortcut, PressesModifiersThenBaseKeysAndReleasesInReverse) {
     SimInput port;
-    InputState state(&port);
+    InputState state(port);
     ASSERT_TRUE(run_shortcut(state, "Ctrl+Shift+Esc"));
     ASSERT_TRUE(run_shortcut(state, "A+B"));
     EXPECT_EQ(event_texts(port.events()),
@@ -98,7 +98,7 @@ TEST(RunShortcut, RollsBackWhenAPressFails) {
     };
     for (const auto& c : cases) {
         SimInput port(SimInput::Options{.fail_at = c.fail_at});
-        InputState state(&port);
+        InputState state(port);
         auto result = run_shortcut(state, "Ctrl+Shift+A+B");
         ASSERT_FALSE(result) << c.fail_at;
         EXPECT_EQ(result.error(), c.error);
@@ -109,11 +109,12 @@ TEST(RunShortcut, RollsBackWhenAPressFails) {
 // Parse errors come before the input context, so they show even when input
 // is unavailable, and touch no key.
 TEST(RunShortcut, ParseErrorsComeBeforeAnyInput) {
-    InputState unavailable(nullptr);
+    auto no_input = InputPort::unavailable();
+    InputState unavailable(*no_input);
     EXPECT_EQ(run_shortcut(unavailable, "Ctrl+Foo").error(), "Unrecognized key token: 'Foo'");
     EXPECT_EQ(run_shortcut(unavailable, "Ctrl+C").error(), "natv.inputInit|input simulation is unavailable");
     SimInput port;
-    InputState state(&port);
+    InputState state(port);
     EXPECT_FALSE(run_shortcut(state, "Ctrl+Shift"));
     EXPECT_TRUE(port.events().empty());
 }

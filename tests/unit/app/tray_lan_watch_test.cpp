@@ -3,6 +3,7 @@
 #include "test_app.hpp"
 #include "app/lan_watch.hpp"
 #include "app/tray.hpp"
+#include "platform/sim/sim_network.hpp"
 
 namespace vl {
 namespace {

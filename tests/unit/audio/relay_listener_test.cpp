@@ -142,8 +142,8 @@ TEST(RelaySessions, RegisteringAnIdAgainReplacesItsQueue) {
 class RelayListenerRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto tcp_socket = bind_relay_tcp(runtime.executor(), tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-        auto udp_socket = bind_relay_udp(runtime.executor(), udp::endpoint(asio::ip::address_v4::loopback(), 0));
+        auto tcp_socket = bind_tcp_listener(runtime.executor(), asio::ip::address_v4::loopback(), 0);
+        auto udp_socket = bind_udp_socket(runtime.executor(), asio::ip::address_v4::loopback(), 0);
         ASSERT_TRUE(tcp_socket) << tcp_socket.error();
         ASSERT_TRUE(udp_socket) << udp_socket.error();
         tcp_port = tcp_socket->local_endpoint().port();

@@ -49,7 +49,7 @@ TEST_F(ClipboardAccess, FileListForTheButtonEditor) {
     put_files({"/a b/c.txt", "/d"});  // listed as they are, existing or not
     EXPECT_EQ(read_clipboard_file_list(state), (std::vector<std::string>{"/a b/c.txt", "/d"}));
 
-    auto none = unavailable_clipboard();
+    auto none = ClipboardPort::unavailable();
     ClipState nowhere{clock, *none};
     auto failed = read_clipboard_file_list(nowhere);
     ASSERT_FALSE(failed);

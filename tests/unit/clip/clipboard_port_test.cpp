@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/clipboard.hpp"
+#include "platform/ports.hpp"
 
 namespace vl {
 namespace {

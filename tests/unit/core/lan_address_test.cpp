@@ -6,6 +6,8 @@
 
 #include "core/lan_address.hpp"
 #include "platform/network.hpp"
+#include "platform/linux/linux_network.hpp"
+#include "platform/sim/sim_network.hpp"
 
 namespace vl {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "core/server_config.hpp"
 #include "core/server_info.hpp"
+#include "platform/sim/sim_network.hpp"
 #include "temp_dir.hpp"
 #include "util/file_io.hpp"
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dirs.hpp"
+#include "platform/linux/xdg_dirs.hpp"
 #include "platform/linux/xdg_autostart.hpp"
 #include "temp_dir.hpp"
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/endpoint_thread.hpp"
 #include "platform/sim/sim_volume.hpp"
 #include "platform/volume.hpp"
 
@@ -34,7 +35,7 @@ TEST(ReadEndpointVolume, StoresTheScalarAndMuteOnlyWhenAllReadsSucceed) {
     EndpointVolumeCells cells;
     EXPECT_EQ(cells.volume(), std::nullopt);
     SimVolume half(SimVolume::Options{.volume = 0.5f, .muted = true, .db = -10.5f});
-    auto info = default_endpoint_volume_info(&half);
+    auto info = default_endpoint_volume_info(half);
     ASSERT_TRUE(info.endpoint);
     EXPECT_EQ(info.hardware_flag, 0);
     EXPECT_FLOAT_EQ(read_endpoint_volume(*info.endpoint, info.hardware_flag, cells), std::pow(10.0f, 10.5f / 20.0f));
@@ -42,14 +43,14 @@ TEST(ReadEndpointVolume, StoresTheScalarAndMuteOnlyWhenAllReadsSucceed) {
     EXPECT_TRUE(cells.PC_MUTED.load());
 
     SimVolume hardware(SimVolume::Options{.volume = 1.5f, .db = -10.5f, .hardware = true});
-    auto hw = default_endpoint_volume_info(&hardware);
+    auto hw = default_endpoint_volume_info(hardware);
     EXPECT_EQ(hw.hardware_flag, 1);
     EXPECT_EQ(read_endpoint_volume(*hw.endpoint, hw.hardware_flag, cells), 1.0f);
     EXPECT_EQ(cells.volume(), 1.0f);  // clamped
     EXPECT_FALSE(cells.PC_MUTED.load());
 
     SimVolume unreadable(SimVolume::Options{.volume = 0.2f, .muted = true, .fail_read = true});
-    auto failing = default_endpoint_volume_info(&unreadable);
+    auto failing = default_endpoint_volume_info(unreadable);
     EXPECT_EQ(read_endpoint_volume(*failing.endpoint, failing.hardware_flag, cells), 1.0f);
     EXPECT_EQ(cells.volume(), 1.0f);
     cells.clear_volume();
@@ -58,13 +59,13 @@ TEST(ReadEndpointVolume, StoresTheScalarAndMuteOnlyWhenAllReadsSucceed) {
 }
 
 TEST(ReadEndpointVolume, WithoutASoundServerThereIsNoEndpoint) {
-    auto info = default_endpoint_volume_info(nullptr);
+    auto info = default_endpoint_volume_info(*EndpointVolumePort::unavailable());
     EXPECT_EQ(info.endpoint, nullptr);
     EXPECT_EQ(info.hardware_flag, kNoEndpoint);
-    EXPECT_EQ(default_render_device_id(nullptr), std::nullopt);
+    EXPECT_EQ(EndpointVolumePort::unavailable()->default_render_device_id(), std::nullopt);
     EXPECT_TRUE(com_init_mta());
     SimVolume sim;
-    EXPECT_EQ(default_render_device_id(&sim), "sim-output");
+    EXPECT_EQ(sim.default_render_device_id(), "sim-output");
 }
 
 TEST(SimVolumeKnobs, ReadsEveryKnobAndRefusesUnknownOnes) {

@@ -18,7 +18,7 @@ using X11InputTest = WithXvfb;
 
 TEST_F(X11InputTest, ShortcutsMediaKeysAndTextReachTheServer) {
     X11Input port(xvfb_.display());
-    InputState state(&port);
+    InputState state(port);
     KeyRecorder recorder(xvfb_.display());
     ASSERT_TRUE(probe_input(state));
     ASSERT_TRUE(run_shortcut(state, "Ctrl+Shift+A"));
@@ -38,7 +38,7 @@ TEST_F(X11InputTest, ShortcutsMediaKeysAndTextReachTheServer) {
 // every character still arrives as itself.
 TEST_F(X11InputTest, LongTextsReuseSpareKeyCodes) {
     X11Input port(xvfb_.display());
-    InputState state(&port);
+    InputState state(port);
     KeyRecorder recorder(xvfb_.display());
     const std::string text = "abcdefghijklmnopqrstuvwxyz0123456789ÄÖÜ";
     ASSERT_TRUE(type_text(state, text));
@@ -65,13 +65,13 @@ TEST_F(X11InputTest, ALostServerFailsTheOperationOnly) {
     ASSERT_FALSE(sent);
     EXPECT_EQ(sent.error(), "simulating input failed: (the connection to the X server was lost)");
     session->reset();
-    InputState state(&port);
+    InputState state(port);
     EXPECT_FALSE(probe_input(state));
 }
 
 TEST(X11Input, WithoutADisplayInputIsUnavailable) {
     X11Input port(":4242");
-    InputState state(&port);
+    InputState state(port);
     EXPECT_FALSE(probe_input(state));
     EXPECT_EQ(run_shortcut(state, "Ctrl+C").error(), "natv.inputInit|cannot open display \":4242\"");
     EXPECT_EQ(X11Input::connect_if_available(":4242"), nullptr);

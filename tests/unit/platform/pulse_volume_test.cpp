@@ -27,7 +27,7 @@ TEST_F(PulseVolumeTest, SetsAndReadsTheDefaultSink) {
     EXPECT_EQ((*endpoint)->mute(), true);
     EXPECT_NEAR(*(*endpoint)->master_level_db(), 20.0f * std::log10(0.45f * 0.45f * 0.45f), 0.01f);
     EXPECT_EQ((*endpoint)->hardware_volume(), false);  // a null sink's volume is software
-    EXPECT_EQ(default_endpoint_volume_info(port.get()).hardware_flag, 0);
+    EXPECT_EQ(default_endpoint_volume_info(*port).hardware_flag, 0);
 }
 
 TEST(PulseVolume, WithoutAServerTheVolumeIsUnavailable) {

@@ -84,7 +84,7 @@ Window* GtkShell::window(std::string_view label) {
 
 void GtkShell::set_window_event_hook(WindowEventHook hook) { window_hook_ = std::move(hook); }
 
-TrayPort* GtkShell::trays() { return tray_.get(); }
+TrayPort& GtkShell::trays() { return tray_ ? *tray_ : TrayPort::unavailable(); }
 
 void GtkShell::emit(std::string event, Json payload) {
     post_to_main([this, event = std::move(event), payload = std::move(payload)] {

@@ -33,7 +33,7 @@ public:
 
     Window* window(std::string_view label) override;
     void set_window_event_hook(WindowEventHook hook) override;
-    TrayPort* trays() override;
+    TrayPort& trays() override;
     void emit(std::string event, Json payload) override;
     void set_ipc_handler(IpcHandler handler) override;
     void register_service(std::string service, IpcHandler handler) override;

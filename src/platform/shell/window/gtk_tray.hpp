@@ -10,7 +10,7 @@
 #include <gtk/gtk.h>
 
 #include "context/app_context.hpp"
-#include "platform/shell/tray.hpp"
+#include "platform/tray.hpp"
 
 typedef struct _AppIndicator AppIndicator;
 

@@ -5,11 +5,11 @@
 #include <map>
 #include <string>
 
-#include "platform/shell/tray.hpp"
+#include "platform/tray.hpp"
 
 namespace vl {
 
-class TrayModel final : public TrayPort {
+class SimTray final : public TrayPort {
 public:
     std::expected<void, std::string> create_tray(TrayIconSpec spec) override;
     bool has_tray(std::string_view id) const override;

@@ -1,7 +1,8 @@
 // One instance per user. The first instance holds a lock file and listens on
 // a Unix socket in the runtime folder (mode 0700); a later launch finds the
 // lock taken, hands its arguments and working folder over the socket and
-// ends. The listener accepts peers of the same user only.
+// ends. The listener accepts peers of the same user only. Defined by the
+// platform's backend (linux/single_instance: a lock file and a Unix socket).
 #pragma once
 
 #include <expected>
@@ -41,9 +42,5 @@ private:
     explicit SingleInstance(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
-
-// Creates `dir` with mode 0700 or checks that an existing one is a real
-// folder owned by this user and closed to others.
-std::expected<void, std::string> ensure_private_dir(const std::filesystem::path& dir);
 
 }  // namespace vl

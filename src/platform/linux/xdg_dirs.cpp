@@ -1,13 +1,16 @@
-#include "platform/dirs.hpp"
+#include "platform/linux/xdg_dirs.hpp"
 
-#include "util/file_io.hpp"
-
+#include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <pwd.h>
-#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "util/error_text.hpp"
+#include "util/file_io.hpp"
 
 namespace vl {
 namespace {
@@ -98,6 +101,19 @@ DirResult download_dir() {
         if (!dir.empty()) return std::filesystem::path(dir);
     }
     return *home / "Downloads";
+}
+
+std::expected<void, std::string> ensure_private_dir(const std::filesystem::path& dir) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        return std::unexpected("cannot create " + dir.string() + ": " + os_error_text(errno));
+    }
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) return std::unexpected(os_error_text(errno));
+    if (!S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
+        return std::unexpected(dir.string() + " is not a folder of this user");
+    }
+    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return std::unexpected(os_error_text(errno));
+    return {};
 }
 
 }  // namespace vl

@@ -1,7 +1,9 @@
 // The tray port: notification-area icons with their menus, as the desktop
 // framework offers them. A menu is a plain model built on any thread; the
 // shell realises it on the main thread, where every tray call is made and
-// every tray callback runs.
+// every tray callback runs. The shell owns its tray (Shell::trays()):
+// sim/sim_tray (the headless shell's model, shown to tests) and the window
+// shell's notification-area icon.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +62,10 @@ public:
     virtual std::expected<void, std::string> set_tray_menu(std::string_view id, TrayMenu menu) = 0;
     // Nothing happens when there is no such icon.
     virtual void remove_tray(std::string_view id) = 0;
+
+    // A desktop without a notification area: no icon can be created. It
+    // holds no state, so one object serves every shell.
+    static TrayPort& unavailable();
 };
 
 // {"kind", "id", "text", "enabled", "checked", "children"} per item, in menu order.

@@ -1,4 +1,5 @@
-// Limits of the process that the companion sets for itself at start-up.
+// Limits of the process that the companion sets for itself at start-up;
+// defined by the platform's backend (linux/process_limits: setrlimit).
 #pragma once
 
 namespace vl {
