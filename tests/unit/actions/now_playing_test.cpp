@@ -142,7 +142,7 @@ TEST(ControlMediaSession, SessionCommandsElseTheMediaKey) {
         if (!c.session) options.titles.clear();
         SimMedia media(options);
         SimInput input;
-        InputState state(&input);
+        InputState state(input);
         auto result = control_media_session(media, state, c.action);
         EXPECT_EQ(result.has_value(), !c.error) << c.action;
         if (c.error) {
