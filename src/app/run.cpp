@@ -26,7 +26,7 @@
 #include "platform/single_instance.hpp"
 #include "platform/ports.hpp"
 #include "platform/runtime.hpp"
-#include "platform/shell/headless_shell.hpp"
+#include "platform/shell/headless/headless_shell.hpp"
 #include "platform/shell/window/window_shell_loader.hpp"
 #include "platform/updater/updater.hpp"
 #include "util/clock.hpp"
@@ -124,6 +124,12 @@ std::unique_ptr<Shell> select_shell(Runtime& runtime, const std::filesystem::pat
     return headless_shell(runtime, runtime_dir, program, args, assets);
 }
 
+// What the shell is told of the application, as plain data.
+ShellConfig shell_config(const AppContext& context) {
+    return {context.product_name, context.version,      context.identifier, context.window,
+            context.default_window_icon, context.permissions, page_policy()};
+}
+
 IpcHandler unavailable_service(std::string service, std::string why) {
     return [service = std::move(service), why = std::move(why)](std::string operation, Json, IpcDone done) {
         done(IpcOutcome::err(service + "." + operation + ": " + why));
@@ -205,7 +211,8 @@ int run(int argc, char** argv) {
     app.program_path = program;
     app_handle = &app;
 
-    auto code = shell.run_event_loop(context, [&app] { return setup_app(app); });
+    ShellConfig config = shell_config(context);
+    auto code = shell.run_event_loop(config, [&app] { return setup_app(app); });
     if (!code) fatal(code.error());
     std::_Exit(*code);
 }

@@ -61,15 +61,20 @@ bool parse_semantic_version(std::string_view text, SemanticVersion& out) {
     return true;
 }
 
+PagePolicy page_policy() {
+    using Completion = PagePolicy::Completion;
+    return {{
+        {"default-src", "'self' 'unsafe-inline'"},
+        {"connect-src", "'self' ws: wss: http: https: ipc:", Completion::ipc_origin},
+        {"img-src", "'self' data: asset:", Completion::asset_origin},
+        {"style-src", "'self' 'unsafe-inline'"},
+        {"script-src", "'self'", Completion::script_hashes},
+    }};
+}
+
 std::string content_security_policy(std::string_view ipc_origin, std::string_view asset_origin,
                                     const std::vector<std::string>& script_hashes) {
-    std::string csp = "default-src 'self' 'unsafe-inline'; connect-src 'self' ws: wss: http: https: ipc:";
-    if (!ipc_origin.empty()) csp.append(" ").append(ipc_origin);
-    csp.append("; img-src 'self' data: asset:");
-    if (!asset_origin.empty()) csp.append(" ").append(asset_origin);
-    csp.append("; style-src 'self' 'unsafe-inline'; script-src 'self'");
-    for (const auto& hash : script_hashes) csp.append(" ").append(hash);
-    return csp;
+    return page_policy().text(ipc_origin, asset_origin, script_hashes);
 }
 
 AppContext generate_app_context() {

@@ -17,27 +17,6 @@ struct SemanticVersion {
     std::uint64_t patch = 0;
 };
 
-struct WindowSettings {
-    std::string label;
-    std::string url;
-    std::string title;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::uint32_t min_width = 0;
-    std::uint32_t min_height = 0;
-    bool visible_at_creation = false;
-    bool resizable = true;
-    bool maximizable = true;
-    bool minimizable = true;
-    bool closable = true;
-    bool decorated = true;
-    bool focused_when_shown = true;
-    bool drag_and_drop = true;
-    bool zoom_hotkeys = false;
-    bool devtools_extensions = false;
-    bool incognito = false;
-};
-
 struct UpdaterSettings {
     std::vector<std::string> endpoints;
     // A minisign public key file, Base64-encoded (152 characters).
@@ -48,12 +27,6 @@ struct UpdaterSettings {
 struct DevSettings {
     std::string frontend_dist;
     std::string dev_url;
-};
-
-struct RgbaImage {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> pixels;
 };
 
 struct AppContext {
@@ -85,6 +58,8 @@ bool parse_semantic_version(std::string_view text, SemanticVersion& out);
 // The content-security policy of the web UI: five directives, the shell's IPC
 // and asset origins appended to their sources and the script hashes
 // ("'sha256-…'") to script-src.
+PagePolicy page_policy();
+// The policy's text for these origins and hashes.
 std::string content_security_policy(std::string_view ipc_origin, std::string_view asset_origin,
                                     const std::vector<std::string>& script_hashes);
 

@@ -1,7 +1,5 @@
 #include "context/permissions.hpp"
 
-#include <algorithm>
-
 #include "context/app_context.hpp"
 
 namespace vl {
@@ -46,20 +44,6 @@ std::vector<ServiceGrants> granted_services() {
 }
 
 }  // namespace
-
-bool PermissionTable::allows(std::string_view window_label, std::string_view service,
-                             std::string_view operation) const {
-    if (window_label != window_label_) return false;
-    return std::any_of(grants_.begin(), grants_.end(), [&](const PermissionGrant& g) {
-        return g.service == service && g.operation == operation;
-    });
-}
-
-bool PermissionTable::allows(std::string_view window_label, std::string_view qualified_operation) const {
-    auto dot = qualified_operation.find('.');
-    if (dot == std::string_view::npos) return false;
-    return allows(window_label, qualified_operation.substr(0, dot), qualified_operation.substr(dot + 1));
-}
 
 PermissionTable main_window_permissions() {
     std::vector<PermissionGrant> grants;

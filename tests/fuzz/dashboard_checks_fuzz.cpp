@@ -2,7 +2,7 @@
 // passes. Lines: method, Host, Origin ("-" for none), Authorization, Cookie,
 // Content-Type. A request that passes is signed in and names the one host.
 #include "fuzz_target.hpp"
-#include "platform/shell/dashboard_checks.hpp"
+#include "platform/shell/headless/dashboard_checks.hpp"
 
 VELMORA_FUZZ_TARGET(dashboard_checks) {
     vl::fuzz::FuzzInput input(bytes);

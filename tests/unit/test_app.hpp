@@ -78,7 +78,7 @@ public:
         return result.get();
     }
 
-    std::expected<int, std::string> run_event_loop(const AppContext&, SetupHook) override {
+    std::expected<int, std::string> run_event_loop(const ShellConfig&, SetupHook) override {
         return std::unexpected("not in tests");
     }
     void exit(int) override {}

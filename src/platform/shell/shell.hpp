@@ -7,18 +7,18 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/dirs.hpp"
 #include "platform/shell/ipc.hpp"
+#include "platform/shell/shell_config.hpp"
 #include "platform/tray.hpp"
 #include "util/json.hpp"
 
 namespace vl {
-
-struct AppContext;
 
 // What the test surface and the tray see of a window.
 struct WindowState {
@@ -32,6 +32,14 @@ struct WindowState {
     std::uint32_t min_width = 0;
     std::uint32_t min_height = 0;
     double zoom = 1.0;
+};
+
+// A monitor, in logical pixels.
+struct MonitorInfo {
+    std::string name;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    double scale_factor = 1.0;
 };
 
 // Requests to a window; each returns whether it was carried out, which the
@@ -49,6 +57,11 @@ public:
     virtual bool set_size(std::uint32_t width, std::uint32_t height) = 0;
     virtual bool set_min_size(std::uint32_t width, std::uint32_t height) = 0;
     virtual bool set_zoom(double factor) = 0;
+    // How many device pixels make one logical pixel.
+    virtual double scale_factor() const = 0;
+    // The monitor that holds the window (`primary`: the primary one);
+    // nothing when the desktop cannot tell.
+    virtual std::optional<MonitorInfo> monitor(bool primary) const = 0;
 };
 
 // A window event as the window-event hook sees it.
@@ -68,11 +81,11 @@ public:
     // Main thread.
     virtual void post_to_main(std::function<void()> job) = 0;
     virtual bool on_main_thread() const = 0;
-    // Creates the windows of the context, runs `setup` on the main thread and
+    // Creates the window of `config`, runs `setup` on the main thread and
     // then the event loop until exit(); returns the exit code, or the error
-    // that ended start-up.
+    // that ended start-up. `config` outlives the loop.
     using SetupHook = std::function<std::expected<void, std::string>()>;
-    virtual std::expected<int, std::string> run_event_loop(const AppContext& context, SetupHook setup) = 0;
+    virtual std::expected<int, std::string> run_event_loop(const ShellConfig& config, SetupHook setup) = 0;
     // Ends the event loop and with it the process, with this exit code.
     virtual void exit(int code) = 0;
     // Starts the program again in place (same arguments) and ends this one.

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/shell/dashboard_auth.hpp"
-#include "platform/shell/dashboard_bridge.hpp"
-#include "platform/shell/dashboard_checks.hpp"
-#include "platform/shell/dashboard_routes.hpp"
-#include "platform/shell/dashboard_wire.hpp"
+#include "platform/shell/headless/dashboard_auth.hpp"
+#include "platform/shell/headless/dashboard_bridge.hpp"
+#include "platform/shell/headless/dashboard_checks.hpp"
+#include "platform/shell/headless/dashboard_routes.hpp"
+#include "platform/shell/headless/dashboard_wire.hpp"
 #include "util/base64.hpp"
 #include "util/sha256.hpp"
 

@@ -11,10 +11,10 @@
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
-#include "platform/shell/dashboard_bridge.hpp"
-#include "platform/shell/dashboard_limits.hpp"
-#include "platform/shell/dashboard_net.hpp"
-#include "platform/shell/dashboard_server.hpp"
+#include "platform/shell/headless/dashboard_bridge.hpp"
+#include "platform/shell/headless/dashboard_limits.hpp"
+#include "platform/shell/headless/dashboard_net.hpp"
+#include "platform/shell/headless/dashboard_server.hpp"
 #include "temp_dir.hpp"
 #include "util/file_io.hpp"
 #include "util/sha256.hpp"

@@ -11,7 +11,7 @@
 #include "platform/event_bus.hpp"
 #include "platform/port_selection.hpp"
 #include "platform/runtime.hpp"
-#include "platform/shell/main_loop.hpp"
+#include "platform/shell/headless/main_loop.hpp"
 
 namespace vl {
 namespace {

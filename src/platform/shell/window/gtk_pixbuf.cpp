@@ -1,7 +1,5 @@
 #include "platform/shell/window/gtk_pixbuf.hpp"
 
-#include "context/app_context.hpp"
-
 namespace vl {
 
 GdkPixbuf* pixbuf_from_rgba(const RgbaImage& image) {

@@ -9,9 +9,9 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-namespace vl {
+#include "platform/shell/shell_config.hpp"
 
-struct RgbaImage;
+namespace vl {
 
 // A new pixbuf holding a copy of the pixels; nullptr for an empty or
 // inconsistent image.

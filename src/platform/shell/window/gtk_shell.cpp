@@ -2,10 +2,8 @@
 
 #include <gtk/gtk.h>
 
-#include "context/app_context.hpp"
 #include "platform/shell/restart_in_place.hpp"
 #include "platform/shell/window/gtk_dialogs.hpp"
-#include "platform/shell/window/gtk_services.hpp"
 #include "platform/shell/window/gtk_tray.hpp"
 #include "platform/shell/window/gtk_web_window.hpp"
 #include "platform/shell/window/page_rules.hpp"
@@ -25,7 +23,10 @@ void free_posted(gpointer data) { delete static_cast<std::function<void()>*>(dat
 
 }  // namespace
 
-GtkShell::GtkShell(WindowShellParams params) : params_(std::move(params)) {
+GtkShell::GtkShell(WindowShellParams params)
+    : params_(std::move(params)),
+      services_([this](std::function<void()> job) { post_to_main(std::move(job)); },
+                [this] { return static_cast<Window*>(main_window_.get()); }) {
     dialogs_ = std::make_unique<GtkDialogs>(
         *this, [this] { return main_window_ ? GTK_WINDOW(main_window_->widget()) : nullptr; });
 }
@@ -39,8 +40,8 @@ void GtkShell::post_to_main(std::function<void()> job) {
 
 bool GtkShell::on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
-std::expected<int, std::string> GtkShell::run_event_loop(const AppContext& context, SetupHook setup) {
-    context_ = &context;
+std::expected<int, std::string> GtkShell::run_event_loop(const ShellConfig& config, SetupHook setup) {
+    services_.set_config(config);
     auto data = data_dir();
     if (!data) return std::unexpected("Failed to resolve data dir: " + data.error());
     WebWindowHooks hooks;
@@ -48,14 +49,14 @@ std::expected<int, std::string> GtkShell::run_event_loop(const AppContext& conte
     hooks.call = [this](std::string call, IpcDone done) {
         auto parsed = parse_bridge_call(call);
         if (!parsed) return done(IpcOutcome::err(parsed.error()));
-        handle_call(std::move(parsed->command), std::move(parsed->args), std::move(done));
+        services_.call(std::move(parsed->command), std::move(parsed->args), std::move(done));
     };
     hooks.open_external = params_.open_external;
     hooks.post_to_main = [this](std::function<void()> job) { post_to_main(std::move(job)); };
     hooks.files = params_.files;
-    hooks.page_policy = content_security_policy(kPageOrigin, kPageOrigin, {script_hash(window_bridge_script())});
-    main_window_ = std::make_unique<GtkWebWindow>(context.window, context.default_window_icon, *data, std::move(hooks));
-    tray_ = std::make_unique<GtkTray>(params_.runtime_dir, context.default_window_icon);
+    hooks.page_policy = config.page_policy.text(kPageOrigin, kPageOrigin, {script_hash(window_bridge_script())});
+    main_window_ = std::make_unique<GtkWebWindow>(config.window, config.window_icon, *data, std::move(hooks));
+    tray_ = std::make_unique<GtkTray>(params_.runtime_dir, config.window_icon);
     if (params_.test_hooks) test_bus_ = std::make_unique<TestBus>(*main_window_, params_.identifier);
 
     std::expected<void, std::string> setup_result;
@@ -92,14 +93,10 @@ void GtkShell::emit(std::string event, Json payload) {
     });
 }
 
-void GtkShell::set_ipc_handler(IpcHandler handler) {
-    std::lock_guard guard(handlers_lock_);
-    ipc_handler_ = std::move(handler);
-}
+void GtkShell::set_ipc_handler(IpcHandler handler) { services_.set_ipc_handler(std::move(handler)); }
 
 void GtkShell::register_service(std::string service, IpcHandler handler) {
-    std::lock_guard guard(handlers_lock_);
-    services_[std::move(service)] = std::move(handler);
+    services_.register_service(std::move(service), std::move(handler));
 }
 
 IpcHandler GtkShell::dialog_service() { return dialogs_->service(); }
@@ -107,34 +104,6 @@ IpcHandler GtkShell::dialog_service() { return dialogs_->service(); }
 DirResult GtkShell::config_dir() const { return app_config_dir(params_.identifier); }
 DirResult GtkShell::data_dir() const { return app_data_dir(params_.identifier); }
 DirResult GtkShell::download_dir() const { return vl::download_dir(); }
-
-void GtkShell::handle_call(std::string name, Json args, IpcDone done) {
-    if (name.find('.') != std::string::npos) return handle_service(std::move(name), std::move(args), std::move(done));
-    IpcHandler handler;
-    {
-        std::lock_guard guard(handlers_lock_);
-        handler = ipc_handler_;
-    }
-    if (!handler) return done(IpcOutcome::not_found("unknown command: " + name));
-    handler(std::move(name), std::move(args), std::move(done));
-}
-
-void GtkShell::handle_service(std::string name, Json args, IpcDone done) {
-    if (!context_->permissions.allows(kMainWindowLabel, name)) return done(IpcOutcome::forbidden(name + " is not allowed"));
-    auto dot = name.find('.');
-    std::string service = name.substr(0, dot), operation = name.substr(dot + 1);
-    IpcHandler handler;
-    {
-        std::lock_guard guard(handlers_lock_);
-        if (auto it = services_.find(service); it != services_.end()) handler = it->second;
-    }
-    if (handler) return handler(std::move(operation), std::move(args), std::move(done));
-    // The shell's own services touch the window: on the main thread.
-    post_to_main([this, service, operation, args = std::move(args), done = std::move(done)] {
-        auto outcome = main_window_ ? window_service(*context_, *main_window_, service, operation, args) : std::nullopt;
-        done(outcome ? std::move(*outcome) : IpcOutcome::err(service + "." + operation + " is not available"));
-    });
-}
 
 void GtkShell::request_close() {
     if (!main_window_) return;

@@ -3,14 +3,13 @@
 // native dialogs. Built into its own module (window_module.hpp).
 #pragma once
 
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/shell/shell.hpp"
+#include "platform/shell/shell_services.hpp"
 #include "platform/shell/window/window_module.hpp"
 
 namespace vl {
@@ -27,7 +26,7 @@ public:
 
     void post_to_main(std::function<void()> job) override;
     bool on_main_thread() const override;
-    std::expected<int, std::string> run_event_loop(const AppContext& context, SetupHook setup) override;
+    std::expected<int, std::string> run_event_loop(const ShellConfig& config, SetupHook setup) override;
     void exit(int code) override;
     void restart() override;
 
@@ -44,24 +43,17 @@ public:
     DirResult download_dir() const override;
 
 private:
-    // A call of the page's invoke(): a program command, or a framework
-    // service "<service>.<operation>" checked against the permission table.
-    void handle_call(std::string name, Json args, IpcDone done);
-    void handle_service(std::string name, Json args, IpcDone done);
     void request_close();
 
     WindowShellParams params_;
     std::thread::id main_thread_ = std::this_thread::get_id();
-    const AppContext* context_ = nullptr;
     std::optional<int> exit_code_;
     std::unique_ptr<GtkWebWindow> main_window_;
     std::unique_ptr<GtkTray> tray_;
     std::unique_ptr<GtkDialogs> dialogs_;
     std::unique_ptr<TestBus> test_bus_;
     WindowEventHook window_hook_;
-    std::mutex handlers_lock_;
-    IpcHandler ipc_handler_;
-    std::map<std::string, IpcHandler, std::less<>> services_;
+    ShellServices services_;
 };
 
 }  // namespace vl

@@ -1,5 +1,6 @@
 #include "platform/shell/window/gtk_test_bus.hpp"
 
+#include "platform/shell/shell_services.hpp"
 #include "platform/shell/window/gtk_web_window.hpp"
 #include "util/log.hpp"
 
@@ -10,12 +11,6 @@ std::string object_path(const std::string& identifier) {
     std::string path = "/";
     for (char c : identifier) path.push_back(c == '.' ? '/' : c);
     return path + "/Test";
-}
-
-Json window_json(const WindowState& s) {
-    return {{"label", s.label},       {"visible", s.visible},    {"minimized", s.minimized}, {"focused", s.focused},
-            {"title", s.title},       {"width", s.width},        {"height", s.height},       {"minWidth", s.min_width},
-            {"minHeight", s.min_height}, {"zoom", s.zoom}};
 }
 
 void return_text(GDBusMethodInvocation* invocation, const std::string& text) {
@@ -71,7 +66,7 @@ void TestBus::on_bus(GDBusConnection* connection, const gchar*, gpointer self) {
 void TestBus::on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                       GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
     auto* bus = static_cast<TestBus*>(self);
-    if (g_strcmp0(method, "Window") == 0) return return_text(invocation, window_json(bus->window_.state()).dump());
+    if (g_strcmp0(method, "Window") == 0) return return_text(invocation, window_state_json(bus->window_.state()).dump());
     const gchar* body = nullptr;
     g_variant_get(parameters, "(&s)", &body);
     webkit_web_view_call_async_javascript_function(bus->window_.web_view(), body, -1, nullptr, nullptr, nullptr,

@@ -9,7 +9,7 @@
 
 #include <gtk/gtk.h>
 
-#include "context/app_context.hpp"
+#include "platform/shell/shell_config.hpp"
 #include "platform/tray.hpp"
 
 typedef struct _AppIndicator AppIndicator;

@@ -6,7 +6,6 @@
 
 #include <gdk/gdkx.h>
 
-#include "context/app_context.hpp"
 #include "platform/shell/window/gtk_pixbuf.hpp"
 #include "platform/shell/window/page_rules.hpp"
 #include "util/log.hpp"
@@ -184,6 +183,22 @@ bool GtkWebWindow::set_zoom(double factor) {
     if (!(factor > 0) || !std::isfinite(factor)) return false;
     webkit_web_view_set_zoom_level(view_, factor);
     return true;
+}
+
+double GtkWebWindow::scale_factor() const { return gtk_widget_get_scale_factor(window_); }
+
+std::optional<MonitorInfo> GtkWebWindow::monitor(bool primary) const {
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkWindow* gdk = gtk_widget_get_window(window_);
+    GdkMonitor* monitor = primary || gdk == nullptr ? gdk_display_get_primary_monitor(display)
+                                                    : gdk_display_get_monitor_at_window(display, gdk);
+    if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr) return std::nullopt;
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor, &area);
+    const char* model = gdk_monitor_get_model(monitor);
+    return MonitorInfo{model ? model : "", area.width, area.height,
+                       static_cast<double>(gdk_monitor_get_scale_factor(monitor))};
 }
 
 void GtkWebWindow::dispatch_event(std::string_view event, const Json& payload) {

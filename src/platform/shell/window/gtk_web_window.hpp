@@ -16,9 +16,6 @@
 
 namespace vl {
 
-struct WindowSettings;
-struct RgbaImage;
-
 struct WebWindowHooks {
     // The close button (or the window manager) asks the window to close.
     std::function<void()> close_requested;
@@ -49,6 +46,9 @@ public:
     bool set_size(std::uint32_t width, std::uint32_t height) override;
     bool set_min_size(std::uint32_t width, std::uint32_t height) override;
     bool set_zoom(double factor) override;
+    double scale_factor() const override;
+    // Logical pixels; nothing when GDK cannot tell.
+    std::optional<MonitorInfo> monitor(bool primary) const override;
 
     // Hands an event to the page's listeners (dropped while no page listens).
     void dispatch_event(std::string_view event, const Json& payload);

@@ -1,8 +1,8 @@
-#include "platform/shell/dashboard_responses.hpp"
+#include "platform/shell/headless/dashboard_responses.hpp"
 
-#include "platform/shell/dashboard_bridge.hpp"
-#include "platform/shell/dashboard_checks.hpp"
-#include "platform/shell/dashboard_wire.hpp"
+#include "platform/shell/headless/dashboard_bridge.hpp"
+#include "platform/shell/headless/dashboard_checks.hpp"
+#include "platform/shell/headless/dashboard_wire.hpp"
 
 namespace vl {
 

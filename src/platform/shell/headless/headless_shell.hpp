@@ -5,17 +5,17 @@
 
 #include <deque>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/shell/dashboard_server.hpp"
-#include "platform/shell/headless_window.hpp"
-#include "platform/shell/main_loop.hpp"
+#include "platform/shell/headless/dashboard_server.hpp"
+#include "platform/shell/headless/headless_window.hpp"
+#include "platform/shell/headless/main_loop.hpp"
 #include "platform/shell/shell.hpp"
+#include "platform/shell/shell_services.hpp"
 #include "platform/sim/sim_tray.hpp"
 
 namespace vl {
@@ -44,7 +44,7 @@ public:
 
     void post_to_main(std::function<void()> job) override;
     bool on_main_thread() const override;
-    std::expected<int, std::string> run_event_loop(const AppContext& context, SetupHook setup) override;
+    std::expected<int, std::string> run_event_loop(const ShellConfig& config, SetupHook setup) override;
     void exit(int code) override;
     void restart() override;
 
@@ -63,25 +63,19 @@ public:
     std::uint16_t dashboard_port() const;
 
 private:
-    void handle_command(std::string name, Json args, IpcDone done);
-    void handle_service(std::string name, Json args, IpcDone done);
     void handle_test(std::string name, Json args, IpcDone done);
-    std::optional<IpcOutcome> builtin_service(std::string_view service, std::string_view operation, const Json& args);
-    void request_close(std::string label);
+    void request_close();
     IpcOutcome click_tray_item(const Json& args);
     std::optional<Json> next_dialog_answer();
 
     Runtime& runtime_;
     std::string identifier_;
     HeadlessOptions options_;
-    const AppContext* context_ = nullptr;
     MainLoop loop_;
     std::unique_ptr<HeadlessWindow> main_window_;
     WindowEventHook window_hook_;
     SimTray tray_;
-    std::mutex handlers_lock_;
-    IpcHandler ipc_handler_;
-    std::map<std::string, IpcHandler, std::less<>> services_;
+    ShellServices services_;
     std::mutex dialogs_lock_;
     std::deque<Json> dialog_answers_;
     std::unique_ptr<DashboardServer> server_;

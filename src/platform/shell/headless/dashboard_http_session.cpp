@@ -1,13 +1,13 @@
-#include "platform/shell/dashboard_http_session.hpp"
+#include "platform/shell/headless/dashboard_http_session.hpp"
 
 #include <atomic>
 #include <exception>
 
-#include "platform/shell/dashboard_auth.hpp"
-#include "platform/shell/dashboard_event_session.hpp"
-#include "platform/shell/dashboard_limits.hpp"
-#include "platform/shell/dashboard_responses.hpp"
-#include "platform/shell/dashboard_wire.hpp"
+#include "platform/shell/headless/dashboard_auth.hpp"
+#include "platform/shell/headless/dashboard_event_session.hpp"
+#include "platform/shell/headless/dashboard_limits.hpp"
+#include "platform/shell/headless/dashboard_responses.hpp"
+#include "platform/shell/headless/dashboard_wire.hpp"
 
 namespace vl {
 namespace {

@@ -1,7 +1,7 @@
-#include "platform/shell/dashboard_checks.hpp"
+#include "platform/shell/headless/dashboard_checks.hpp"
 
-#include "platform/shell/dashboard_auth.hpp"
-#include "platform/shell/dashboard_limits.hpp"
+#include "platform/shell/headless/dashboard_auth.hpp"
+#include "platform/shell/headless/dashboard_limits.hpp"
 #include "util/unicode.hpp"
 
 namespace vl {

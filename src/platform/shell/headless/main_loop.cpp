@@ -1,4 +1,4 @@
-#include "platform/shell/main_loop.hpp"
+#include "platform/shell/headless/main_loop.hpp"
 
 namespace vl {
 

@@ -1,14 +1,11 @@
-#include "platform/shell/headless_shell.hpp"
+#include "platform/shell/headless/headless_shell.hpp"
 
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
-
-#include "context/app_context.hpp"
 #include "platform/runtime.hpp"
-#include "platform/shell/dashboard_server.hpp"
+#include "platform/shell/headless/dashboard_server.hpp"
 #include "platform/shell/restart_in_place.hpp"
 #include "util/log.hpp"
 #include "util/random.hpp"
@@ -27,22 +24,6 @@ std::optional<std::uint16_t> parse_port(std::string_view text) {
 
 bool is_token(std::string_view text) {
     return text.size() == kTokenBytes * 2 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
-
-Json window_state_json(const WindowState& s) {
-    return {{"label", s.label},         {"visible", s.visible},     {"minimized", s.minimized},
-            {"focused", s.focused},     {"title", s.title},         {"width", s.width},
-            {"height", s.height},       {"minWidth", s.min_width},  {"minHeight", s.min_height},
-            {"zoom", s.zoom}};
-}
-
-// A size in logical pixels; the page may send fractions (its text size scales them).
-std::optional<std::uint32_t> size_arg(const Json& args, const char* key) {
-    auto it = args.find(key);
-    if (it == args.end() || !it->is_number()) return std::nullopt;
-    double value = it->get<double>();
-    if (!(value >= 0 && value <= 100000)) return std::nullopt;
-    return static_cast<std::uint32_t>(std::lround(value));
 }
 
 }  // namespace
@@ -71,7 +52,11 @@ std::expected<HeadlessOptions, std::string> headless_options_from_env() {
 }
 
 HeadlessShell::HeadlessShell(Runtime& runtime, std::string identifier, HeadlessOptions options)
-    : runtime_(runtime), identifier_(std::move(identifier)), options_(std::move(options)) {}
+    : runtime_(runtime),
+      identifier_(std::move(identifier)),
+      options_(std::move(options)),
+      services_([this](std::function<void()> job) { post_to_main(std::move(job)); },
+                [this] { return static_cast<Window*>(main_window_.get()); }) {}
 
 HeadlessShell::~HeadlessShell() = default;
 
@@ -79,16 +64,16 @@ void HeadlessShell::post_to_main(std::function<void()> job) { loop_.post(std::mo
 
 bool HeadlessShell::on_main_thread() const { return loop_.on_main_thread(); }
 
-std::expected<int, std::string> HeadlessShell::run_event_loop(const AppContext& context, SetupHook setup) {
-    context_ = &context;
-    main_window_ = std::make_unique<HeadlessWindow>(context.window);
+std::expected<int, std::string> HeadlessShell::run_event_loop(const ShellConfig& config, SetupHook setup) {
+    services_.set_config(config);
+    main_window_ = std::make_unique<HeadlessWindow>(config.window);
 
     DashboardHandlers handlers;
     handlers.command = [this](std::string name, Json args, IpcDone done) {
-        handle_command(std::move(name), std::move(args), std::move(done));
+        services_.command(std::move(name), std::move(args), std::move(done));
     };
     handlers.service = [this](std::string name, Json args, IpcDone done) {
-        handle_service(std::move(name), std::move(args), std::move(done));
+        services_.service(std::move(name), std::move(args), std::move(done));
     };
     handlers.test = [this](std::string name, Json args, IpcDone done) {
         handle_test(std::move(name), std::move(args), std::move(done));
@@ -96,8 +81,8 @@ std::expected<int, std::string> HeadlessShell::run_event_loop(const AppContext& 
     handlers.asset = options_.assets;
     if (!handlers.asset) handlers.asset = [](std::string_view) -> std::optional<DashboardAsset> { return std::nullopt; };
     // The page's IPC and assets come from its own origin.
-    handlers.page_policy = [](std::string_view origin, const std::vector<std::string>& script_hashes) {
-        return content_security_policy(origin, origin, script_hashes);
+    handlers.page_policy = [&config](std::string_view origin, const std::vector<std::string>& script_hashes) {
+        return config.page_policy.text(origin, origin, script_hashes);
     };
     DashboardServerOptions server_options{options_.dashboard_port, options_.token, options_.test_hooks};
     auto server = DashboardServer::start(runtime_.io(), server_options, std::move(handlers));
@@ -142,14 +127,10 @@ void HeadlessShell::emit(std::string event, Json payload) {
     if (server_) server_->emit(std::move(event), std::move(payload));
 }
 
-void HeadlessShell::set_ipc_handler(IpcHandler handler) {
-    std::lock_guard guard(handlers_lock_);
-    ipc_handler_ = std::move(handler);
-}
+void HeadlessShell::set_ipc_handler(IpcHandler handler) { services_.set_ipc_handler(std::move(handler)); }
 
 void HeadlessShell::register_service(std::string service, IpcHandler handler) {
-    std::lock_guard guard(handlers_lock_);
-    services_[std::move(service)] = std::move(handler);
+    services_.register_service(std::move(service), std::move(handler));
 }
 
 IpcHandler HeadlessShell::dialog_service() {
@@ -179,86 +160,10 @@ DirResult HeadlessShell::download_dir() const { return vl::download_dir(); }
 
 std::uint16_t HeadlessShell::dashboard_port() const { return server_ ? server_->port() : 0; }
 
-void HeadlessShell::handle_command(std::string name, Json args, IpcDone done) {
-    IpcHandler handler;
-    {
-        std::lock_guard guard(handlers_lock_);
-        handler = ipc_handler_;
-    }
-    if (!handler) {
-        done(IpcOutcome::not_found("unknown command: " + name));
-        return;
-    }
-    handler(std::move(name), std::move(args), std::move(done));
-}
-
-void HeadlessShell::handle_service(std::string name, Json args, IpcDone done) {
-    auto dot = name.find('.');
-    if (dot == std::string::npos || !context_->permissions.allows(kMainWindowLabel, name)) {
-        done(IpcOutcome::forbidden(name + " is not allowed"));
-        return;
-    }
-    std::string service = name.substr(0, dot), operation = name.substr(dot + 1);
-    IpcHandler handler;
-    {
-        std::lock_guard guard(handlers_lock_);
-        if (auto it = services_.find(service); it != services_.end()) handler = it->second;
-    }
-    if (handler) {
-        handler(std::move(operation), std::move(args), std::move(done));
-        return;
-    }
-    // The shell's own services touch the window: on the main thread.
-    post_to_main([this, service, operation, args = std::move(args), done = std::move(done)] {
-        auto outcome = builtin_service(service, operation, args);
-        done(outcome ? std::move(*outcome) : IpcOutcome::err(service + "." + operation + " is not available"));
-    });
-}
-
-std::optional<IpcOutcome> HeadlessShell::builtin_service(std::string_view service, std::string_view operation,
-                                                         const Json& args) {
-    if (service == "app") {
-        if (operation == "name") return IpcOutcome::ok(context_->product_name);
-        if (operation == "version") return IpcOutcome::ok(context_->version);
-        if (operation == "identifier") return IpcOutcome::ok(context_->identifier);
-        return std::nullopt;
-    }
-    Window* main = window(kMainWindowLabel);
-    if (main == nullptr) return IpcOutcome::err("window not found: main");
-    WindowState s = main->state();
-    if (service == "webview" && operation == "setZoom") {
-        auto it = args.find("factor");
-        if (it == args.end() || !it->is_number() || !main->set_zoom(it->get<double>())) {
-            return IpcOutcome::err("webview.setZoom needs a positive number \"factor\"");
-        }
-        return IpcOutcome::ok(nullptr);
-    }
-    if (service != "window") return std::nullopt;
-    if (operation == "setSize" || operation == "setMinSize") {
-        auto width = size_arg(args, "width"), height = size_arg(args, "height");
-        if (!width || !height) return IpcOutcome::err("window." + std::string(operation) + " needs \"width\" and \"height\"");
-        if (operation == "setSize") main->set_size(*width, *height);
-        else main->set_min_size(*width, *height);
-        return IpcOutcome::ok(nullptr);
-    }
-    if (operation == "innerSize" || operation == "outerSize") return IpcOutcome::ok({{"width", s.width}, {"height", s.height}});
-    if (operation == "scaleFactor") return IpcOutcome::ok(1.0);
-    if (operation == "currentMonitor" || operation == "primaryMonitor") {
-        // Logical pixels, as the page sizes its window with them.
-        return IpcOutcome::ok({{"name", "headless"}, {"width", 1920}, {"height", 1080}, {"scaleFactor", 1.0}});
-    }
-    if (operation == "isVisible") return IpcOutcome::ok(s.visible);
-    if (operation == "isMinimized") return IpcOutcome::ok(s.minimized);
-    if (operation == "isFocused") return IpcOutcome::ok(s.focused);
-    if (operation == "title") return IpcOutcome::ok(s.title);
-    return std::nullopt;
-}
-
-void HeadlessShell::request_close(std::string label) {
-    Window* target = window(label);
-    if (target == nullptr) return;
+void HeadlessShell::request_close() {
+    if (!main_window_) return;
     WindowEvent event{WindowEvent::Kind::close_requested};
-    if (window_hook_) window_hook_(*target, event);
+    if (window_hook_) window_hook_(*main_window_, event);
     if (event.close_prevented) return;
     // The window goes away; with no window left the application ends.
     main_window_.reset();
@@ -286,10 +191,9 @@ void HeadlessShell::handle_test(std::string name, Json args, IpcDone done) {
     }
     post_to_main([this, name = std::move(name), args = std::move(args), done = std::move(done)] {
         if (name == "GET window") {
-            Window* main = window(kMainWindowLabel);
-            done(IpcOutcome::ok(main ? window_state_json(main->state()) : Json(nullptr)));
+            done(IpcOutcome::ok(main_window_ ? window_state_json(main_window_->state()) : Json(nullptr)));
         } else if (name == "POST window/close") {
-            request_close(std::string(kMainWindowLabel));
+            request_close();
             done(IpcOutcome::ok(nullptr));
         } else if (name == "GET tray") {
             done(IpcOutcome::ok(tray_.first_tray_json()));

@@ -1,6 +1,6 @@
-#include "platform/shell/dashboard_event_session.hpp"
+#include "platform/shell/headless/dashboard_event_session.hpp"
 
-#include "platform/shell/dashboard_limits.hpp"
+#include "platform/shell/headless/dashboard_limits.hpp"
 #include "util/log.hpp"
 
 namespace vl {

@@ -1,10 +1,10 @@
-#include "platform/shell/dashboard_state.hpp"
+#include "platform/shell/headless/dashboard_state.hpp"
 
 #include <algorithm>
 
-#include "platform/shell/dashboard_auth.hpp"
-#include "platform/shell/dashboard_bridge.hpp"
-#include "platform/shell/dashboard_wire.hpp"
+#include "platform/shell/headless/dashboard_auth.hpp"
+#include "platform/shell/headless/dashboard_bridge.hpp"
+#include "platform/shell/headless/dashboard_wire.hpp"
 
 namespace vl {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/shell/dashboard_wire.hpp"
+#include "platform/shell/headless/dashboard_wire.hpp"
 
 #include "util/unicode.hpp"
 

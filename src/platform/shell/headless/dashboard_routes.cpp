@@ -1,4 +1,4 @@
-#include "platform/shell/dashboard_routes.hpp"
+#include "platform/shell/headless/dashboard_routes.hpp"
 
 #include "util/unicode.hpp"
 

@@ -1,7 +1,7 @@
 // dashboard.json: where a user or a test finds the running dashboard and its
 // secret. Only the user may read it.
 #include "platform/dirs.hpp"
-#include "platform/shell/dashboard_server.hpp"
+#include "platform/shell/headless/dashboard_server.hpp"
 #include "util/error_text.hpp"
 #include "util/file_io.hpp"
 #include "util/json.hpp"

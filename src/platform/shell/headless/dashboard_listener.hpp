@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/shell/dashboard_net.hpp"
-#include "platform/shell/dashboard_state.hpp"
+#include "platform/shell/headless/dashboard_net.hpp"
+#include "platform/shell/headless/dashboard_state.hpp"
 
 namespace vl {
 

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "platform/shell/dashboard_net.hpp"
-#include "platform/shell/dashboard_server.hpp"
+#include "platform/shell/headless/dashboard_net.hpp"
+#include "platform/shell/headless/dashboard_server.hpp"
 #include "util/json.hpp"
 
 namespace vl {

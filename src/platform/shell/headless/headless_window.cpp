@@ -1,4 +1,4 @@
-#include "platform/shell/headless_window.hpp"
+#include "platform/shell/headless/headless_window.hpp"
 
 #include <algorithm>
 
@@ -77,6 +77,11 @@ bool HeadlessWindow::set_zoom(double factor) {
     std::lock_guard guard(lock_);
     state_.zoom = factor;
     return true;
+}
+
+std::optional<MonitorInfo> HeadlessWindow::monitor(bool) const {
+    // Logical pixels, as the page sizes its window with them.
+    return MonitorInfo{"headless", 1920, 1080, 1.0};
 }
 
 void HeadlessWindow::minimize() {

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/shell/dashboard_net.hpp"
-#include "platform/shell/dashboard_routes.hpp"
-#include "platform/shell/dashboard_state.hpp"
+#include "platform/shell/headless/dashboard_net.hpp"
+#include "platform/shell/headless/dashboard_routes.hpp"
+#include "platform/shell/headless/dashboard_state.hpp"
 
 namespace vl {
 

@@ -4,7 +4,6 @@
 
 #include <mutex>
 
-#include "context/app_context.hpp"
 #include "platform/shell/shell.hpp"
 
 namespace vl {
@@ -23,6 +22,8 @@ public:
     bool set_size(std::uint32_t width, std::uint32_t height) override;
     bool set_min_size(std::uint32_t width, std::uint32_t height) override;
     bool set_zoom(double factor) override;
+    double scale_factor() const override { return 1.0; }
+    std::optional<MonitorInfo> monitor(bool primary) const override;
 
     // What a user could do to it (the test surface drives these).
     void minimize();

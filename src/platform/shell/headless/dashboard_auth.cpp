@@ -1,8 +1,8 @@
-#include "platform/shell/dashboard_auth.hpp"
+#include "platform/shell/headless/dashboard_auth.hpp"
 
 #include <cstddef>
 
-#include "platform/shell/dashboard_limits.hpp"
+#include "platform/shell/headless/dashboard_limits.hpp"
 #include "util/hex.hpp"
 #include "util/sha256.hpp"
 #include "util/unicode.hpp"

@@ -1,4 +1,4 @@
-#include "platform/shell/dashboard_bridge.hpp"
+#include "platform/shell/headless/dashboard_bridge.hpp"
 
 #include <cstddef>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "platform/shell/dashboard_server.hpp"
+#include "platform/shell/headless/dashboard_server.hpp"
 
-#include "platform/shell/dashboard_auth.hpp"
-#include "platform/shell/dashboard_listener.hpp"
-#include "platform/shell/dashboard_state.hpp"
+#include "platform/shell/headless/dashboard_auth.hpp"
+#include "platform/shell/headless/dashboard_listener.hpp"
+#include "platform/shell/headless/dashboard_state.hpp"
 
 namespace vl {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/shell/dashboard_listener.hpp"
+#include "platform/shell/headless/dashboard_listener.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
 #include "platform/listener.hpp"
-#include "platform/shell/dashboard_http_session.hpp"
+#include "platform/shell/headless/dashboard_http_session.hpp"
 #include "util/error_text.hpp"
 #include "util/log.hpp"
 

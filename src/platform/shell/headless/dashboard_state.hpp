@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/shell/dashboard_checks.hpp"
-#include "platform/shell/dashboard_server.hpp"
+#include "platform/shell/headless/dashboard_checks.hpp"
+#include "platform/shell/headless/dashboard_server.hpp"
 #include "util/json.hpp"
 
 namespace vl {
