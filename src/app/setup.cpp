@@ -1,15 +1,22 @@
 #include "app/setup.hpp"
 
+#include <cstdint>
+#include <functional>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
 #include "actions/action_runner.hpp"
+#include "actions/action_state.hpp"
 #include "actions/custom_data_feed.hpp"
 #include "actions/metrics_feed.hpp"
+#include "actions/now_playing.hpp"
 #include "app/autostart_entry.hpp"
 #include "app/lan_watch.hpp"
 #include "app/main_window.hpp"
 #include "app/tray.hpp"
+#include "audio/audio_state.hpp"
+#include "audio/pc_volume_report.hpp"
 #include "audio/relay_listener.hpp"
 #include "app/pad_messages.hpp"
 #include "clip/blob_http.hpp"
@@ -46,6 +53,11 @@ void apply_start_visibility(App& app) {
     }
 }
 
+// The relay sessions using the capture, which the audio feeds poll by.
+std::function<std::uint64_t()> capture_subscribers(App& app) {
+    return [&capture = app.audio->capture] { return audio_subscriber_count(capture); };
+}
+
 }  // namespace
 
 std::expected<void, std::string> setup_app(App& app) {
@@ -59,9 +71,11 @@ std::expected<void, std::string> setup_app(App& app) {
     apply_start_visibility(app);
     app.link->dispatcher = make_pad_dispatcher();
     app.link->blob_handler = [](App& app, BlobSocket blob) { return serve_blob_request(app, std::move(blob.socket)); };
+    // A pad that starts streaming gets what is playing at once, with its picture.
+    app.audio->capture.request_now_playing_refresh = [&app] { request_now_playing_refresh(app.actions->now_playing); };
     // Background tasks, in order: the WebSocket server first, then (once the
     // configuration folder is known) the feeds, the PC-volume report, the LAN
-    // watcher, now playing and the audio relay starter, as each is built.
+    // watcher, now playing and the audio relay starter.
     asio::co_spawn(app.runtime.executor(), run_ws_server(app), asio::detached);
     auto config_dir = app.config_dir();
     if (!config_dir) return std::unexpected("Failed to resolve config dir: " + config_dir.error());
@@ -69,7 +83,10 @@ std::expected<void, std::string> setup_app(App& app) {
     // Resolved again; should that fail, the feed finds no layout (and so runs
     // nothing) rather than reading one from the working folder.
     asio::co_spawn(app.runtime.executor(), custom_data_task(app, app.config_dir()), asio::detached);
+    asio::co_spawn(app.runtime.executor(),
+                   audio_stats_task(app, app.actions->volume_cells, capture_subscribers(app)), asio::detached);
     asio::co_spawn(app.runtime.executor(), watch_lan_ip(app), asio::detached);
+    asio::co_spawn(app.runtime.executor(), now_playing_task(app, capture_subscribers(app)), asio::detached);
     asio::co_spawn(app.runtime.executor(), start_audio_relay_task(app), asio::detached);
     listen_for_trigger_macro(app);
     return {};

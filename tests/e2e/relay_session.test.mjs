@@ -263,7 +263,6 @@ test('the real sound server: a tone played into a null sink reaches a client, an
   let player;
   try {
     if (!pulse.requireStarted(t)) return;
-    const recordings = () => pulse.pactl('list', 'short', 'source-outputs').split('\n').filter((l) => l.trim()).length;
     await withCompanion(async ({ c, dirs }) => {
       await ready(c);
       // A player outside the companion's process tree: 440 Hz, peak 12000.
@@ -272,7 +271,7 @@ test('the real sound server: a tone played into a null sink reaches a client, an
       const client = await relayClient({ hello: hello({ pcm: true }) });
       await client.started();
       assert.deepEqual([client.header.sampleRate, client.header.channels, client.header.codec], [48000, 2, 2]);
-      assert.ok(recordings() >= 1);
+      assert.ok(pulse.sourceOutputs() >= 1);
       // Half a second of the tone, once it is there.
       await eventually(() => toneOf(concat(client.audio.slice(-50)), 48000, 2).peak > 6000, { what: 'the tone', timeoutMs: 8000 });
       const at = client.audio.length;
@@ -282,7 +281,7 @@ test('the real sound server: a tone played into a null sink reaches a client, an
       assert.ok(Math.abs(tone.dbfs - 20 * Math.log10(12000 / 32767)) < 1.5, `tone at ${tone.dbfs} dBFS`);
       assert.equal(checkCounters(client.audio, 480), null);
       await client.close();
-      await eventually(() => recordings() === 0, { what: 'the capture streams closed' });
+      await eventually(() => pulse.sourceOutputs() === 0, { what: 'the capture streams closed' });
     }, {
       files,
       env: { VELMORA_SIM: 'input,volume,media,sound,clipboard,processes,power,autostart', PULSE_SERVER: pulse.server },

@@ -49,6 +49,9 @@ export class PulseDaemon {
   // The number of streams that play to the sink right now.
   sinkInputs() { return this.pactl('list', 'short', 'sink-inputs').split('\n').filter((l) => l.trim()).length; }
 
+  // The number of streams that record from the daemon right now.
+  sourceOutputs() { return this.pactl('list', 'short', 'source-outputs').split('\n').filter((l) => l.trim()).length; }
+
   // Records the sink's monitor (16-bit mono) until stopped; `peak()` is the
   // largest sample magnitude so far.
   record() {

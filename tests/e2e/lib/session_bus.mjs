@@ -4,9 +4,9 @@
 // CI (CI=true) a daemon that cannot start fails the test; elsewhere the
 // test is skipped.
 import { spawn, spawnSync } from 'node:child_process';
-import { copyFileSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { extname, join } from 'node:path';
 import { eventually } from './wait.mjs';
 import { toneWav } from './pulse.mjs';
 
@@ -90,13 +90,18 @@ export function taggedWav(seconds, tags) {
 
 // mpv on `bus`, playing `tracks` ({title, artist, album}, each a looping
 // tone file, in one folder with `cover` copied beside them as cover.jpg),
-// without sound output. Resolves once the player is on the bus and playing.
+// without sound output. A track with a `cover` of its own is in a folder of
+// its own with that picture beside it (cover.jpg or cover.png). Resolves once
+// the player is on the bus and playing.
 export async function startMpv(bus, { tracks, cover }) {
   const folder = join(bus.root, 'music');
-  spawnSync('mkdir', ['-p', folder]);
-  const files = tracks.map((tags, i) => {
-    const file = join(folder, `track${i + 1}.wav`);
-    writeFileSync(file, taggedWav(1, tags));
+  mkdirSync(folder, { recursive: true });
+  const files = tracks.map((track, i) => {
+    const dir = track.cover ? join(folder, `album${i + 1}`) : folder;
+    mkdirSync(dir, { recursive: true });
+    const file = join(dir, `track${i + 1}.wav`);
+    writeFileSync(file, taggedWav(1, track));
+    if (track.cover) copyFileSync(track.cover, join(dir, `cover${extname(track.cover)}`));
     return file;
   });
   if (cover) copyFileSync(cover, join(folder, 'cover.jpg'));
