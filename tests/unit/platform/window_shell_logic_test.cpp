@@ -118,7 +118,7 @@ TEST(PageRules, RepliesAndEvents) {
 }
 
 TEST(PageRules, BridgeScriptHash) {
-    std::string hash = script_hash(window_bridge_script());
+    std::string hash = script_hash_source(window_bridge_script());
     EXPECT_TRUE(hash.starts_with("'sha256-"));
     EXPECT_EQ(hash.size(), 53u);
     EXPECT_NE(window_bridge_script().find("window.__VELMORA__ = Object.freeze({ invoke, listen })"), std::string::npos);

@@ -3,8 +3,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "util/base64.hpp"
-#include "util/sha256.hpp"
+#include "platform/shell/page_bridge.hpp"
 
 namespace vl {
 namespace {
@@ -17,19 +16,12 @@ namespace {
 // name; when it opens again after a drop the page is loaded anew, as a
 // restarted program shows its dashboard from the start; resolves with the unlisten function once the socket is open (or has
 // failed to open, the handler staying registered for the next attempt).
-constexpr std::string_view kBridgeScript = R"JS((() => {
-  "use strict";
+constexpr std::string_view kTransport = R"JS(
   const EVENTS_PATH = "/__vl/events";
   const REOPEN_DELAY_MS = 1000;
-  const handlers = new Map();
   let socket = null;
   let waiting = [];
   let wasOpen = false;
-
-  function replyError(reply, status) {
-    if (reply !== null && typeof reply === "object" && typeof reply.err === "string") return reply.err;
-    return "HTTP " + status;
-  }
 
   function invoke(command, args) {
     const name = String(command);
@@ -48,12 +40,11 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
         } catch (_) {
           reply = null;
         }
-        if (response.ok && reply !== null && typeof reply === "object" && "ok" in reply) return reply.ok;
-        throw replyError(reply, response.status);
+        const fallback = "HTTP " + response.status;
+        if (!response.ok) throw replyErrorText(reply, fallback);
+        return replyValue(reply, fallback);
       },
-      (error) => {
-        throw String(error && error.message ? error.message : error);
-      });
+      rejectedCall);
   }
 
   function settleWaiting() {
@@ -62,22 +53,14 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
     for (const resolve of ready) resolve();
   }
 
-  function dispatch(text) {
+  function dispatchText(text) {
     let message;
     try {
       message = JSON.parse(text);
     } catch (_) {
       return;
     }
-    const listeners = handlers.get(message.event);
-    if (!listeners) return;
-    for (const handler of [...listeners]) {
-      try {
-        handler({ event: message.event, payload: message.payload });
-      } catch (error) {
-        console.error(error);
-      }
-    }
+    dispatch(message);
   }
 
   function openSocket() {
@@ -93,7 +76,7 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
       wasOpen = true;
       settleWaiting();
     };
-    ws.onmessage = (message) => dispatch(message.data);
+    ws.onmessage = (message) => dispatchText(message.data);
     ws.onclose = () => {
       socket = null;
       settleWaiting();
@@ -102,14 +85,7 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
   }
 
   function listen(event, handler) {
-    const name = String(event);
-    const entry = (message) => handler(message);
-    if (!handlers.has(name)) handlers.set(name, new Set());
-    handlers.get(name).add(entry);
-    const unlisten = () => {
-      const listeners = handlers.get(name);
-      if (listeners && listeners.delete(entry) && listeners.size === 0) handlers.delete(name);
-    };
+    const unlisten = addListener(event, handler);
     return new Promise((resolve) => {
       if (socket !== null && socket.readyState === WebSocket.OPEN) {
         resolve(unlisten);
@@ -119,9 +95,6 @@ constexpr std::string_view kBridgeScript = R"JS((() => {
       openSocket();
     });
   }
-
-  window.__VELMORA__ = Object.freeze({ invoke, listen });
-})();
 )JS";
 
 // Offset just past the ">" of the first opening tag named `tag` (letter case
@@ -143,11 +116,9 @@ std::optional<std::size_t> after_opening_tag(std::string_view lower_html, std::s
 
 }  // namespace
 
-std::string_view dashboard_bridge_script() { return kBridgeScript; }
-
-std::string script_hash_source(std::string_view script) {
-    auto digest = sha256(script);
-    return "'sha256-" + base64_encode(std::span<const std::uint8_t>(digest)) + "'";
+std::string_view dashboard_bridge_script() {
+    static const std::string script = page_bridge_script(kTransport);
+    return script;
 }
 
 std::string inject_head_script(std::string_view html, std::string_view script) {

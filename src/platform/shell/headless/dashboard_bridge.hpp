@@ -6,12 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/shell/page_bridge.hpp"
+
 namespace vl {
 
 std::string_view dashboard_bridge_script();
-
-// "'sha256-<base64 of the digest>'", the policy source that allows an inline script.
-std::string script_hash_source(std::string_view script);
 
 // The HTML with `<script>` + script + `</script>` placed at the start of its
 // head (after the opening tag of <head>, else of <html>, else first).

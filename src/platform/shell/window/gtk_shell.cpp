@@ -54,7 +54,7 @@ std::expected<int, std::string> GtkShell::run_event_loop(const ShellConfig& conf
     hooks.open_external = params_.open_external;
     hooks.post_to_main = [this](std::function<void()> job) { post_to_main(std::move(job)); };
     hooks.files = params_.files;
-    hooks.page_policy = config.page_policy.text(kPageOrigin, kPageOrigin, {script_hash(window_bridge_script())});
+    hooks.page_policy = config.page_policy.text(kPageOrigin, kPageOrigin, {script_hash_source(window_bridge_script())});
     main_window_ = std::make_unique<GtkWebWindow>(config.window, config.window_icon, *data, std::move(hooks));
     tray_ = std::make_unique<GtkTray>(params_.runtime_dir, config.window_icon);
     if (params_.test_hooks) test_bus_ = std::make_unique<TestBus>(*main_window_, params_.identifier);

@@ -1,7 +1,6 @@
 #include "platform/shell/window/page_rules.hpp"
 
-#include "util/base64.hpp"
-#include "util/sha256.hpp"
+#include "platform/shell/page_bridge.hpp"
 
 namespace vl {
 namespace {
@@ -11,55 +10,27 @@ namespace {
 // rejects with the text. listen(event, handler): kept here and fed by
 // __VELMORA_EVENT__, which the shell calls for each event in emit order;
 // events with no listener are dropped. Resolves with the unlisten function.
-constexpr std::string_view kBridgeScript = R"JS((() => {
-  "use strict";
+constexpr std::string_view kTransport = R"JS(
   const channel = window.webkit.messageHandlers.velmora;
-  const handlers = new Map();
 
   function invoke(command, args) {
     const call = JSON.stringify({ command: String(command), args: args === undefined ? null : args });
-    return channel.postMessage(call).then(
-      (text) => {
-        let reply = null;
-        try {
-          reply = JSON.parse(text);
-        } catch (_) {
-          reply = null;
-        }
-        if (reply !== null && typeof reply === "object" && "ok" in reply) return reply.ok;
-        throw reply !== null && typeof reply === "object" && typeof reply.err === "string" ? reply.err : "no answer";
-      },
-      (error) => {
-        throw String(error && error.message ? error.message : error);
-      });
-  }
-
-  function dispatch(message) {
-    const listeners = handlers.get(message.event);
-    if (!listeners) return;
-    for (const handler of [...listeners]) {
+    return channel.postMessage(call).then((text) => {
+      let reply = null;
       try {
-        handler({ event: message.event, payload: message.payload });
-      } catch (error) {
-        console.error(error);
+        reply = JSON.parse(text);
+      } catch (_) {
+        reply = null;
       }
-    }
+      return replyValue(reply, "no answer");
+    }, rejectedCall);
   }
 
   function listen(event, handler) {
-    const name = String(event);
-    const entry = (message) => handler(message);
-    if (!handlers.has(name)) handlers.set(name, new Set());
-    handlers.get(name).add(entry);
-    return Promise.resolve(() => {
-      const listeners = handlers.get(name);
-      if (listeners && listeners.delete(entry) && listeners.size === 0) handlers.delete(name);
-    });
+    return Promise.resolve(addListener(event, handler));
   }
 
   Object.defineProperty(window, "__VELMORA_EVENT__", { value: dispatch });
-  window.__VELMORA__ = Object.freeze({ invoke, listen });
-})();
 )JS";
 
 }  // namespace
@@ -98,11 +69,9 @@ std::string menu_label(std::string_view text) {
     return out;
 }
 
-std::string_view window_bridge_script() { return kBridgeScript; }
-
-std::string script_hash(std::string_view script) {
-    auto digest = sha256(script);
-    return "'sha256-" + base64_encode(std::span<const std::uint8_t>(digest)) + "'";
+std::string_view window_bridge_script() {
+    static const std::string script = page_bridge_script(kTransport);
+    return script;
 }
 
 std::expected<BridgeCall, std::string> parse_bridge_call(std::string_view text) {

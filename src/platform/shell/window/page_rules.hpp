@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/shell/ipc.hpp"
+#include "platform/shell/page_bridge.hpp"
 #include "util/json.hpp"
 
 namespace vl {
@@ -38,9 +39,6 @@ std::string menu_label(std::string_view text);
 // The script the web view runs at the start of every page of the app:
 // `window.__VELMORA__ = { invoke, listen }` over the script message handler.
 std::string_view window_bridge_script();
-
-// "'sha256-<base64 of the digest>'": the policy source of a script.
-std::string script_hash(std::string_view script);
 
 // A call of the page's invoke(): {"command": text, "args": object or null}.
 struct BridgeCall {
