@@ -3,20 +3,21 @@
 #include "clip/clipboard_access.hpp"
 #include "core/app.hpp"
 #include "core/installed_apps.hpp"
+#include "platform/ports.hpp"
 #include "util/unicode.hpp"
 
 namespace vl {
 
-IpcOutcome cmd_list_installed_apps(App&, const IpcArgs&) {
+IpcOutcome cmd_list_installed_apps(App& app, const IpcArgs&) {
     OrderedJson apps = OrderedJson::array();
-    for (const auto& app : list_installed_apps()) apps.push_back(installed_app_json(app));
+    for (const auto& entry : list_installed_apps(*app.ports.app_menu)) apps.push_back(installed_app_json(entry));
     return IpcOutcome::ok(Json(apps));
 }
 
-IpcOutcome cmd_resolve_shortcut(App&, const IpcArgs& args) {
+IpcOutcome cmd_resolve_shortcut(App& app, const IpcArgs& args) {
     auto path = args.text("lnkPath");
     if (!path) return IpcOutcome::err(path.error());
-    auto command = resolve_shortcut(*path);
+    auto command = app.ports.app_menu->resolve_shortcut(*path);
     if (!command) return IpcOutcome::err(command.error());
     return IpcOutcome::ok(*command);
 }

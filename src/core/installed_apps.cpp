@@ -2,19 +2,13 @@
 
 #include <algorithm>
 #include <map>
-#include <system_error>
 
-#include "platform/linux/desktop_entry.hpp"
-#include "platform/linux/xdg_applications.hpp"
-#include "util/error_text.hpp"
-#include "util/file_io.hpp"
 #include "util/unicode.hpp"
 
 namespace vl {
 namespace {
 
 constexpr std::string_view kUnknownApp = "Unknown App";
-constexpr std::string_view kDesktopSuffix = ".desktop";
 
 bool has_blank(const InstalledApp& app) { return trim(app.path).find(' ') != std::string_view::npos; }
 
@@ -24,35 +18,6 @@ bool replaces(const InstalledApp& candidate, const InstalledApp& held) {
     if (has_blank(candidate)) return true;
     return candidate.publisher == kMenuPublisher;
 }
-
-struct FoundEntry {
-    std::string id;
-    std::filesystem::path file;
-};
-
-// The desktop-file ID: the path below the folder with "/" turned into "-".
-std::string desktop_file_id(const std::filesystem::path& relative) {
-    std::string id = relative.generic_string();
-    std::replace(id.begin(), id.end(), '/', '-');
-    return id;
-}
-
-// The .desktop files below a folder, in name order; unreadable parts skipped.
-std::vector<FoundEntry> entries_below(const std::filesystem::path& folder) {
-    std::vector<FoundEntry> found;
-    std::error_code ec;
-    std::filesystem::recursive_directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied,
-                                                     ec);
-    for (std::filesystem::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-        const auto& path = it->path();
-        if (!path.filename().string().ends_with(kDesktopSuffix) || !it->is_regular_file(ec)) continue;
-        found.push_back({desktop_file_id(path.lexically_relative(folder)), path});
-    }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.file < b.file; });
-    return found;
-}
-
-std::optional<std::filesystem::path> find_on_path(std::string_view program) { return find_program(program); }
 
 }  // namespace
 
@@ -69,35 +34,6 @@ std::string executable_part(std::string_view path_text) {
     if (!path_text.starts_with('"')) return std::string(trim(path_text));
     std::string_view rest = path_text.substr(1);
     return std::string(trim(rest.substr(0, rest.find('"'))));
-}
-
-std::string command_text(const std::vector<std::string>& args) {
-    if (args.empty()) return {};
-    if (args.size() == 1) return args.front();
-    std::string text = "\"" + args.front() + "\"";
-    for (std::size_t i = 1; i < args.size(); ++i) text.append(" ").append(args[i]);
-    return text;
-}
-
-std::optional<std::string> exec_command_text(std::string_view exec, const ProgramFinder& find) {
-    auto args = split_desktop_exec(exec);
-    if (!args || args->empty() || args->front().empty()) return std::nullopt;
-    if (auto program = find(args->front())) args->front() = program->string();
-    return command_text(*args);
-}
-
-std::optional<InstalledApp> app_from_desktop_entry(std::string_view text, const std::vector<std::string>& locale_keys,
-                                                   const ProgramFinder& find) {
-    DesktopEntry entry = DesktopEntry::parse(text);
-    if (entry.text("Type") != "Application" || entry.flag("Hidden") || entry.flag("NoDisplay")) return std::nullopt;
-    if (auto try_exec = entry.text("TryExec"); try_exec && !find(*try_exec)) return std::nullopt;
-    auto exec = entry.text("Exec");
-    if (!exec) return std::nullopt;
-    auto path = exec_command_text(*exec, find);
-    if (!path || trim(*path).empty()) return std::nullopt;
-    std::string name(trim(entry.localized("Name", locale_keys).value_or("")));
-    return InstalledApp{name.empty() ? std::string(kUnknownApp) : name, std::string(trim(*path)), entry.text("Icon"),
-                        std::string(kMenuPublisher)};
 }
 
 std::vector<InstalledApp> dedupe_and_sort_apps(std::vector<InstalledApp> entries) {
@@ -120,52 +56,18 @@ std::vector<InstalledApp> dedupe_and_sort_apps(std::vector<InstalledApp> entries
     return sorted;
 }
 
-std::vector<InstalledApp> list_installed_apps(const std::vector<std::filesystem::path>& folders,
-                                              const std::vector<std::string>& locale_keys, const ProgramFinder& find) {
-    std::vector<std::vector<FoundEntry>> listed;
-    std::map<std::string, std::filesystem::path> counted_file_of_id;  // the most important folder's
-    for (const auto& folder : folders) {
-        listed.push_back(entries_below(folder));
-        for (const auto& found : listed.back()) counted_file_of_id[found.id] = found.file;
-    }
+InstalledApp installed_app(const MenuEntry& entry) {
+    return InstalledApp{entry.name.empty() ? std::string(kUnknownApp) : entry.name, entry.path, entry.icon,
+                        std::string(kMenuPublisher)};
+}
+
+std::vector<InstalledApp> installed_apps(const std::vector<MenuEntry>& entries) {
     std::vector<InstalledApp> apps;
-    for (const auto& folder_entries : listed) {
-        for (const auto& found : folder_entries) {
-            if (counted_file_of_id[found.id] != found.file) continue;
-            auto text = read_file(found.file);
-            if (!text) continue;
-            if (auto app = app_from_desktop_entry(*text, locale_keys, find)) apps.push_back(std::move(*app));
-        }
-    }
+    apps.reserve(entries.size());
+    for (const auto& entry : entries) apps.push_back(installed_app(entry));
     return dedupe_and_sort_apps(std::move(apps));
 }
 
-std::vector<InstalledApp> list_installed_apps() {
-    return list_installed_apps(application_folders(), desktop_locale_keys(message_locale()), find_on_path);
-}
-
-std::expected<std::string, std::string> resolve_shortcut(std::string_view path_text, const ProgramFinder& find) {
-    std::error_code ec;
-    std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(path_text), ec);
-    if (ec || path_text.empty()) return std::unexpected(std::string(kNoShortcutTarget));
-    if (path.filename().string().ends_with(kDesktopSuffix)) {
-        auto text = read_file(path);
-        if (!text && text.error() != std::errc::no_such_file_or_directory) {
-            return std::unexpected("Desktop entry error: " + io_error_text(text.error()));
-        }
-        auto exec = text ? DesktopEntry::parse(*text).text("Exec") : std::nullopt;
-        auto command = exec ? exec_command_text(*exec, find) : std::nullopt;
-        if (!command || trim(*command).empty()) return std::unexpected(std::string(kNoShortcutTarget));
-        return std::string(trim(*command));
-    }
-    if (!std::filesystem::is_symlink(path, ec)) return std::unexpected(std::string(kNoShortcutTarget));
-    auto target = std::filesystem::canonical(path, ec);
-    if (ec) return std::unexpected(std::string(kNoShortcutTarget));
-    return target.string();
-}
-
-std::expected<std::string, std::string> resolve_shortcut(std::string_view path) {
-    return resolve_shortcut(path, find_on_path);
-}
+std::vector<InstalledApp> list_installed_apps(AppMenuPort& menu) { return installed_apps(menu.entries()); }
 
 }  // namespace vl

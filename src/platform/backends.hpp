@@ -10,6 +10,7 @@
 
 namespace vl {
 
+class AppMenuPort;
 class AutostartPort;
 class CapturePort;
 class ClipboardPort;
@@ -24,6 +25,7 @@ class SystemInfoPort;
 // The login entry that starts `program` with `launch_args`, listed under `app_name`.
 std::unique_ptr<AutostartPort> real_autostart(const std::string& app_name, const std::filesystem::path& program,
                                               const std::vector<std::string>& launch_args);
+std::unique_ptr<AppMenuPort> real_app_menu();
 std::unique_ptr<CapturePort> real_capture();
 std::unique_ptr<ClipboardPort> real_clipboard();
 std::unique_ptr<InputPort> real_input();

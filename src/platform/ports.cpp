@@ -35,9 +35,12 @@ Ports select_ports(const PortSetup& setup) {
     ports.sound = select_port<SoundPort>("sound", real_sound, SimSound::from_environment);
     ports.sysinfo = select_port<SystemInfoPort>("sysinfo", real_sysinfo, SimSystemInfo::from_environment);
     ports.media = select_port<MediaSessionPort>("media", real_media, SimMedia::from_environment);
-    // The network has no simulated backend at run time; tests set one directly.
+    // The network and the app menu have no simulated backend at run time;
+    // tests set one directly, or point the real app menu at fixture folders.
     ports.network = real_network();
     if (!ports.network) ports.network = NetworkInfo::unavailable();
+    ports.app_menu = real_app_menu();
+    if (!ports.app_menu) ports.app_menu = AppMenuPort::unavailable();
     return ports;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app_menu.hpp"
 #include "platform/autostart.hpp"
 #include "platform/capture.hpp"
 #include "platform/clipboard.hpp"
@@ -34,6 +35,7 @@ struct Ports {
     std::shared_ptr<SoundPort> sound = SoundPort::unavailable();
     std::unique_ptr<SystemInfoPort> sysinfo = SystemInfoPort::unavailable();
     std::unique_ptr<MediaSessionPort> media = MediaSessionPort::unavailable();
+    std::unique_ptr<AppMenuPort> app_menu = AppMenuPort::unavailable();
 };
 
 // What the ports need to know of the program.

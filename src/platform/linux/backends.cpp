@@ -13,6 +13,7 @@
 #include "platform/linux/proc_sysinfo.hpp"
 #include "platform/linux/pulse_volume.hpp"
 #include "platform/linux/x11_input.hpp"
+#include "platform/linux/xdg_app_menu.hpp"
 #include "platform/linux/xdg_autostart.hpp"
 #include "platform/sim/memory_clipboard.hpp"
 #include "util/log.hpp"
@@ -36,6 +37,9 @@ std::unique_ptr<AutostartPort> real_autostart(const std::string& app_name, const
     }
     return std::make_unique<XdgAutostart>(*home / "autostart", app_name, program, launch_args);
 }
+
+// The desktop entries of the XDG application folders.
+std::unique_ptr<AppMenuPort> real_app_menu() { return std::make_unique<XdgAppMenu>(); }
 
 // libpulse: monitor streams of the sink inputs, or the default sink's monitor.
 std::unique_ptr<CapturePort> real_capture() { return PulseCapture::connect_if_available(); }

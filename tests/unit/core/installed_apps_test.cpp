@@ -6,6 +6,7 @@
 
 #include "core/installed_apps.hpp"
 #include "platform/linux/desktop_entry.hpp"
+#include "platform/linux/xdg_app_menu.hpp"
 #include "platform/linux/xdg_applications.hpp"
 #include "temp_dir.hpp"
 #include "util/file_io.hpp"
@@ -18,6 +19,22 @@ const std::filesystem::path kFixtures = std::filesystem::path(VELMORA_FIXTURES) 
 // PATH for the tests: sh and env are found, nothing else is assumed.
 std::optional<std::filesystem::path> find_in_test_path(std::string_view program) {
     return find_program(program, "/usr/bin:/bin");
+}
+
+// The desktop entries as the list shows them.
+std::optional<InstalledApp> app_from_desktop_entry(std::string_view text, const std::vector<std::string>& locale_keys,
+                                                   const ProgramFinder& find) {
+    auto entry = menu_entry_of_desktop_file(text, locale_keys, find);
+    return entry ? std::optional(installed_app(*entry)) : std::nullopt;
+}
+
+std::vector<InstalledApp> list_installed_apps(const std::vector<std::filesystem::path>& folders,
+                                              const std::vector<std::string>& locale_keys, const ProgramFinder& find) {
+    return installed_apps(menu_entries(folders, locale_keys, find));
+}
+
+std::expected<std::string, std::string> resolve_shortcut(std::string_view path, const ProgramFinder& find) {
+    return resolve_desktop_shortcut(path, find);
 }
 
 InstalledApp app(std::string name, std::string path) {
