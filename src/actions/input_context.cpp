@@ -12,13 +12,16 @@ std::expected<InputContext, std::string> InputContext::create(InputPort& port) {
     return InputContext(std::move(*session));
 }
 
-InputContext::~InputContext() {
-    if (!session_) return;
+InputContext::~InputContext() { (void)finish(); }
+
+std::expected<void, std::string> InputContext::finish() {
+    if (!session_) return {};
     while (!held_.empty()) {
         InputEvent release = KeyEvent{held_.back(), false};
         (void)session_->send({&release, 1});
         held_.pop_back();
     }
+    return session_->finish();
 }
 
 std::expected<void, std::string> InputContext::key_down(const Key& key) {
@@ -49,10 +52,8 @@ std::expected<void, std::string> InputContext::send_batch(std::span<const InputE
 }
 
 bool probe_input(InputState& state) {
-    std::unique_lock lock(state.INPUT_LOCK);
-    auto context = InputContext::create(state.port());
-    lock.unlock();
-    return context.has_value();
+    std::lock_guard lock(state.INPUT_LOCK);
+    return InputContext::create(state.port()).has_value();
 }
 
 }  // namespace vl

@@ -45,6 +45,8 @@ public:
     // Down and up in one request.
     std::expected<void, std::string> click(const Key& key);
     std::expected<void, std::string> send_batch(std::span<const InputEvent> events);
+    // Releases what is still held and ends the operation (see InputSession::finish).
+    std::expected<void, std::string> finish();
 
 private:
     explicit InputContext(std::unique_ptr<InputSession> session) : session_(std::move(session)) {}
@@ -60,7 +62,10 @@ ActionResult with_input_context(InputState& state, Body&& body) {
     std::lock_guard guard(state.INPUT_LOCK);
     auto context = InputContext::create(state.port());
     if (!context) return std::unexpected(context.error());
-    return body(*context);
+    ActionResult result = body(*context);
+    auto finished = context->finish();
+    if (result && !finished) return std::unexpected(finished.error());
+    return result;
 }
 
 // Whether input can be simulated now: a context can be created.

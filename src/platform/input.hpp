@@ -1,6 +1,6 @@
 // The keyboard input port: hands key events to the desktop as if typed.
 //
-// A session is one connection to the input system, opened per operation; the
+// A session is one operation on the input system (a shortcut, a text); the
 // logic above it (shortcuts, media keys, text) decides which events to send
 // and in what order. Backends: sim/sim_input (recorded events) and
 // linux/x11_input (XTest).
@@ -71,6 +71,10 @@ public:
     // events before the refused one may already have been taken; the error is
     // the simulator's message (see input_failed_text).
     virtual std::expected<void, std::string> send(std::span<const InputEvent> events) = 0;
+
+    // The end of the operation: waits until the system has taken every event
+    // sent and reports a refusal that came after send returned.
+    virtual std::expected<void, std::string> finish() { return {}; }
 };
 
 class InputPort {

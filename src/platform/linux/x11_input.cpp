@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -30,42 +31,74 @@ struct SpareKeycode {
     std::uint64_t last_use = 0;
 };
 
-class X11InputSession final : public InputSession {
+}  // namespace
+
+// The connection that every session of the port shares: opened at the first
+// session and kept, since opening a display and reading its keyboard map
+// cost more than the key events themselves. The spare keycodes are found
+// again whenever the keyboard map changed.
+class X11Input::Connection {
 public:
-    explicit X11InputSession(Display* display) : display_(display) {
+    explicit Connection(Display* display) : display_(display) {
         ConnectionLossGuard::watch(display_);
-        XSetIOErrorExitHandler(display_, &X11InputSession::on_connection_lost, this);
+        XSetIOErrorExitHandler(display_, &Connection::on_connection_lost, this);
         find_spare_keycodes();
     }
-    X11InputSession(const X11InputSession&) = delete;
-    X11InputSession& operator=(const X11InputSession&) = delete;
-    ~X11InputSession() override {
-        if (!connection_lost_) restore_spares();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() {
         XCloseDisplay(display_);
         ConnectionLossGuard::forget(display_);
     }
 
-    std::expected<void, std::string> send(std::span<const InputEvent> events) override {
-        ErrorTrap trap(display_);
-        for (const auto& event : events) {
-            if (auto sent = send_one(event); !sent) {
-                XSync(display_, False);
-                return std::unexpected(input_failed_text(sent.error()));
-            }
+    Display* display() const { return display_; }
+    bool lost() const { return lost_; }
+
+    // Takes the keyboard-map changes announced since the last session
+    // (ours included); the rest of the events are of no interest here.
+    void take_mapping_changes() {
+        bool keyboard_changed = false;
+        while (!lost_ && XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type != MappingNotify) continue;
+            XRefreshKeyboardMapping(&event.xmapping);
+            keyboard_changed = keyboard_changed || event.xmapping.request == MappingKeyboard;
         }
-        XSync(display_, False);
-        if (connection_lost_) return std::unexpected(input_failed_text("the connection to the X server was lost"));
-        if (auto error = trap.error()) return std::unexpected(input_failed_text(*error));
+        if (keyboard_changed && !lost_) find_spare_keycodes();
+    }
+
+    std::expected<void, std::string> send_one(const InputEvent& event) {
+        if (lost_) return std::unexpected("the connection to the X server was lost");
+        bool down = std::visit([](const auto& e) { return e.down; }, event);
+        auto code = keycode_for(event);
+        if (!code) return std::unexpected(code.error());
+        XTestFakeKeyEvent(display_, *code, down ? True : False, CurrentTime);
+        // Each key leaves at once; the round trip waits for the end of the operation.
+        XFlush(display_);
+        note_spare_use(*code, down);
         return {};
     }
 
+    void restore_spares() {
+        if (lost_ || !least_recent([](const SpareKeycode& s) { return s.mapped != NoSymbol; })) return;
+        if (least_recent([](const SpareKeycode& s) { return s.sent_since_pause; })) pause_for_clients();
+        std::vector<KeySym> none(static_cast<std::size_t>(keysyms_per_keycode_), NoSymbol);
+        for (auto& spare : spares_) {
+            if (spare.mapped == NoSymbol) continue;
+            XChangeKeyboardMapping(display_, spare.code, keysyms_per_keycode_, none.data(), 1);
+            spare.mapped = NoSymbol;
+        }
+    }
+
 private:
-    static void on_connection_lost(Display*, void* session) {
+    static void on_connection_lost(Display*, void* connection) {
         // Returning keeps the process alive; the connection is unusable from here on.
-        static_cast<X11InputSession*>(session)->connection_lost_ = true;
+        static_cast<Connection*>(connection)->lost_ = true;
     }
 
     void find_spare_keycodes() {
+        spares_.clear();
         int min_code = 0;
         int max_code = 0;
         XDisplayKeycodes(display_, &min_code, &max_code);
@@ -82,16 +115,6 @@ private:
         XFree(map);
     }
 
-    std::expected<void, std::string> send_one(const InputEvent& event) {
-        if (connection_lost_) return std::unexpected("the connection to the X server was lost");
-        bool down = std::visit([](const auto& e) { return e.down; }, event);
-        auto code = keycode_for(event);
-        if (!code) return std::unexpected(code.error());
-        XTestFakeKeyEvent(display_, *code, down ? True : False, CurrentTime);
-        note_spare_use(*code, down);
-        return {};
-    }
-
     std::expected<KeyCode, std::string> keycode_for(const InputEvent& event) {
         if (const auto* key = std::get_if<KeyEvent>(&event)) {
             KeySym sym = std::visit(
@@ -100,12 +123,18 @@ private:
                     else return keysym_for_character(k);
                 },
                 key->key);
-            if (KeyCode code = XKeysymToKeycode(display_, sym); code != 0) return code;
+            if (KeyCode code = XKeysymToKeycode(display_, sym); code != 0 && !is_lent(code)) return code;
             return spare_for(sym);
         }
         // Text goes through a spare keycode always, so that neither the layout
         // nor a held or locked modifier changes the character.
         return spare_for(keysym_for_character(std::get<UnicodeEvent>(event).code_point));
+    }
+
+    // Xlib's copy of the map learns of our own remapping only when its
+    // notice arrives: a spare's code must not be taken for the key it held.
+    bool is_lent(KeyCode code) const {
+        return std::any_of(spares_.begin(), spares_.end(), [code](const SpareKeycode& s) { return s.code == code; });
     }
 
     std::expected<KeyCode, std::string> spare_for(KeySym sym) {
@@ -164,24 +193,51 @@ private:
         for (auto& spare : spares_) spare.sent_since_pause = false;
     }
 
-    void restore_spares() {
-        if (!least_recent([](const SpareKeycode& s) { return s.mapped != NoSymbol; })) return;
-        ErrorTrap trap(display_);
-        if (least_recent([](const SpareKeycode& s) { return s.sent_since_pause; })) pause_for_clients();
-        std::vector<KeySym> none(static_cast<std::size_t>(keysyms_per_keycode_), NoSymbol);
-        for (auto& spare : spares_) {
-            if (spare.mapped == NoSymbol) continue;
-            XChangeKeyboardMapping(display_, spare.code, keysyms_per_keycode_, none.data(), 1);
-            spare.mapped = NoSymbol;
-        }
-        XSync(display_, False);
-    }
-
     Display* display_;
     int keysyms_per_keycode_ = 1;
     std::vector<SpareKeycode> spares_;
     std::uint64_t use_clock_ = 0;
-    bool connection_lost_ = false;
+    bool lost_ = false;
+};
+
+namespace {
+
+// One operation on the shared connection. X errors of the whole operation
+// are the session's; its one round trip comes at finish().
+class X11InputSession final : public InputSession {
+public:
+    X11InputSession(std::unique_lock<std::mutex> lock, X11Input::Connection& connection)
+        : lock_(std::move(lock)), connection_(connection), trap_(connection.display()) {}
+    X11InputSession(const X11InputSession&) = delete;
+    X11InputSession& operator=(const X11InputSession&) = delete;
+    ~X11InputSession() override { (void)finish(); }
+
+    std::expected<void, std::string> send(std::span<const InputEvent> events) override {
+        for (const auto& event : events) {
+            if (auto sent = connection_.send_one(event); !sent) return std::unexpected(input_failed_text(sent.error()));
+        }
+        return reported_failure();
+    }
+
+    std::expected<void, std::string> finish() override {
+        if (finished_) return {};
+        finished_ = true;
+        connection_.restore_spares();
+        if (!connection_.lost()) XSync(connection_.display(), False);
+        return reported_failure();
+    }
+
+private:
+    std::expected<void, std::string> reported_failure() const {
+        if (connection_.lost()) return std::unexpected(input_failed_text("the connection to the X server was lost"));
+        if (auto error = trap_.error()) return std::unexpected(input_failed_text(*error));
+        return {};
+    }
+
+    std::unique_lock<std::mutex> lock_;
+    X11Input::Connection& connection_;
+    ErrorTrap trap_;
+    bool finished_ = false;
 };
 
 std::string shown_display_name(const std::string& name) {
@@ -192,7 +248,10 @@ std::string shown_display_name(const std::string& name) {
 
 }  // namespace
 
-std::expected<std::unique_ptr<InputSession>, std::string> X11Input::open_session() {
+X11Input::X11Input(std::string display_name) : display_name_(std::move(display_name)) {}
+X11Input::~X11Input() = default;
+
+std::expected<std::unique_ptr<X11Input::Connection>, std::string> X11Input::connect() const {
     Display* display = XOpenDisplay(display_name_.empty() ? nullptr : display_name_.c_str());
     if (!display) return std::unexpected(fmt::format("cannot open display \"{}\"", shown_display_name(display_name_)));
     int event_base = 0, error_base = 0, major = 0, minor = 0;
@@ -201,7 +260,24 @@ std::expected<std::unique_ptr<InputSession>, std::string> X11Input::open_session
         XCloseDisplay(display);
         return std::unexpected(fmt::format("the X server of display \"{}\" has no XTEST extension", name));
     }
-    return std::make_unique<X11InputSession>(display);
+    ErrorTrap trap(display);
+    return std::make_unique<Connection>(display);
+}
+
+std::expected<std::unique_ptr<InputSession>, std::string> X11Input::open_session() {
+    std::unique_lock lock(mutex_);
+    if (connection_) {
+        ErrorTrap trap(connection_->display());
+        connection_->take_mapping_changes();
+    }
+    // A server that went away (or restarted) since the last session: connect anew.
+    if (connection_ && connection_->lost()) connection_.reset();
+    if (!connection_) {
+        auto connected = connect();
+        if (!connected) return std::unexpected(connected.error());
+        connection_ = std::move(*connected);
+    }
+    return std::make_unique<X11InputSession>(std::move(lock), *connection_);
 }
 
 std::unique_ptr<X11Input> X11Input::connect_if_available(std::string display_name) {

@@ -21,7 +21,8 @@
 //     every KEYEVENTF_UNICODE event         the character's keysym on every level for the session,
 //                                           then restored to no keysym
 //   UTF-16 units of KEYEVENTF_UNICODE     code points: one event pair per character
-//   SendInput of a batch                  XTestFakeKeyEvent per event, flushed together and synced
+//   SendInput of a batch                  XTestFakeKeyEvent per event, each flushed at once; one
+//                                           round trip (XSync) at the end of the operation
 //   fewer events inserted than sent       an X protocol error or a lost connection during the batch
 //   input-simulator initialisation        opening the display and finding XTEST; without either
 //                                           the session cannot be opened (the port is unavailable)
@@ -30,10 +31,15 @@
 // through a spare keycode as well. A spare keycode is remapped only after a
 // short pause, and restored at the end of the session after one, so that
 // clients translate the events sent before with the mapping they were sent
-// with. A session opens its own display connection; a lost connection fails
-// the operation and never ends the process.
+// with. The sessions share one display connection, opened by the first and
+// kept with the keyboard map (read again when the server announces a change
+// of it); a lost connection fails the operation, never ends the process, and
+// the next session connects anew.
 #pragma once
 
+#include <expected>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/input.hpp"
@@ -43,15 +49,22 @@ namespace vl {
 class X11Input final : public InputPort {
 public:
     // An empty name means the display of $DISPLAY.
-    explicit X11Input(std::string display_name = {}) : display_name_(std::move(display_name)) {}
+    explicit X11Input(std::string display_name = {});
+    ~X11Input() override;
 
     // The port when a session can be opened now; null (logged) when not.
     static std::unique_ptr<X11Input> connect_if_available(std::string display_name = {});
 
     std::expected<std::unique_ptr<InputSession>, std::string> open_session() override;
 
+    class Connection;
+
 private:
+    std::expected<std::unique_ptr<Connection>, std::string> connect() const;
+
     std::string display_name_;
+    std::mutex mutex_;  // one session at a time on the connection
+    std::unique_ptr<Connection> connection_;
 };
 
 }  // namespace vl

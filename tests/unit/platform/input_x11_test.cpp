@@ -1,4 +1,6 @@
 // The XTest backend against a real X server (x11_recorder.hpp).
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "actions/input_context.hpp"
@@ -8,6 +10,7 @@
 #include "platform/linux/x11_input.hpp"
 // Last: it brings Xlib's macros.
 #include "platform/x11_recorder.hpp"
+#include <X11/keysym.h>
 
 namespace vl {
 namespace {
@@ -67,6 +70,59 @@ TEST_F(X11InputTest, ALostServerFailsTheOperationOnly) {
     session->reset();
     InputState state(port);
     EXPECT_FALSE(probe_input(state));
+}
+
+KeyCode first_key_without_keysyms(Display* display) {
+    int min_code = 0, max_code = 0, per_code = 0;
+    XDisplayKeycodes(display, &min_code, &max_code);
+    KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(min_code), max_code - min_code + 1, &per_code);
+    KeyCode found = 0;
+    for (int code = min_code; code <= max_code && found == 0; ++code) {
+        const KeySym* syms = map + (code - min_code) * per_code;
+        if (std::all_of(syms, syms + per_code, [](KeySym sym) { return sym == NoSymbol; })) found = static_cast<KeyCode>(code);
+    }
+    XFree(map);
+    return found;
+}
+
+// The port keeps its connection between operations: it must follow a change
+// of the keyboard map made by another client, and a server that restarted.
+TEST_F(X11InputTest, LaterOperationsFollowTheKeyboardMapAndAServerRestart) {
+    X11Input port(xvfb_.display());
+    InputState state(port);
+    {
+        KeyRecorder recorder(xvfb_.display());
+        ASSERT_TRUE(run_shortcut(state, "Ctrl+A"));
+        // Another client moves "a" off its key: the key now types "b".
+        Display* other = XOpenDisplay(xvfb_.display().c_str());
+        ASSERT_NE(other, nullptr);
+        KeyCode a_key = XKeysymToKeycode(other, XK_a);
+        int per_code = 0;
+        KeySym* old_syms = XGetKeyboardMapping(other, a_key, 1, &per_code);
+        std::vector<KeySym> b_syms(static_cast<std::size_t>(per_code), XK_b);
+        XChangeKeyboardMapping(other, a_key, per_code, b_syms.data(), 1);
+        // ... and gives F13 a key that had none, which the port may no longer lend.
+        KeyCode taken = first_key_without_keysyms(other);
+        std::vector<KeySym> f13_syms(static_cast<std::size_t>(per_code), XK_F13);
+        XChangeKeyboardMapping(other, taken, per_code, f13_syms.data(), 1);
+        XSync(other, False);
+        const auto given = recorder.current_map().at(taken);
+        ASSERT_EQ(given.front(), static_cast<KeySym>(XK_F13));
+        ASSERT_TRUE(run_shortcut(state, "Ctrl+A"));
+        ASSERT_TRUE(type_text(state, "é"));
+        EXPECT_EQ(recorder.current_map().at(taken), given);
+        XChangeKeyboardMapping(other, a_key, per_code, old_syms, 1);
+        XFree(old_syms);
+        XCloseDisplay(other);
+        EXPECT_EQ(recorder.stop(), (Texts{"Control_L down", "a down", "a up", "Control_L up",  //
+                                          "Control_L down", "a down", "a up", "Control_L up",  //
+                                          "eacute down", "eacute up"}));
+    }
+    xvfb_.restart();
+    ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start again";
+    KeyRecorder recorder(xvfb_.display());
+    ASSERT_TRUE(run_shortcut(state, "Ctrl+A"));
+    EXPECT_EQ(recorder.stop(), (Texts{"Control_L down", "a down", "a up", "Control_L up"}));
 }
 
 TEST(X11Input, WithoutADisplayInputIsUnavailable) {

@@ -35,24 +35,15 @@ namespace vl {
 // Xvfb on a display number it picks itself (-displayfd), ended with the test.
 class Xvfb {
 public:
-    Xvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        std::string fd_text = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd_text.c_str(), "-nolisten", "tcp", "+extension", "RECORD",
-                              "-screen", "0", "320x240x24", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) pid_ = -1;
-        if (pid_ > 0) display_ = read_display(fds[0]);
-        close(fds[0]);
-    }
+    Xvfb() { display_ = spawn(""); }
     ~Xvfb() { stop(); }
+
+    // Starts the server again on the same display, as after a crash.
+    void restart() {
+        stop();
+        std::string wanted = display_;
+        display_ = spawn(wanted) == wanted ? wanted : "";
+    }
 
     void stop() {
         if (pid_ <= 0) return;
@@ -64,6 +55,32 @@ public:
     const std::string& display() const { return display_; }
 
 private:
+    // On `display` (":N"), or on a free display the server picks when it is
+    // empty; either way the server writes the number once it listens.
+    std::string spawn(const std::string& display) {
+        int fds[2];
+        if (pipe(fds) != 0) return "";
+        std::string fd_text = std::to_string(fds[1]);
+        std::vector<const char*> argv{"Xvfb"};
+        if (!display.empty()) argv.push_back(display.c_str());
+        for (const char* arg : {"-displayfd", fd_text.c_str(), "-nolisten", "tcp", "+extension", "RECORD", "-screen", "0",
+                                "320x240x24"}) {
+            argv.push_back(arg);
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv.data()), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) pid_ = -1;
+        std::string listening = pid_ > 0 ? read_display(fds[0]) : "";
+        close(fds[0]);
+        return listening;
+    }
+
     static std::string read_display(int fd) {
         std::string number;
         pollfd wait{fd, POLLIN, 0};
