@@ -310,7 +310,7 @@ test('the tray icon registers with the panel, its menu matches the model and Qui
     }, { timeoutMs: 10000, what: 'the tray menu matching the model' }).catch((e) => { throw new Error(`${e.message}\n${menu?.diff}`); });
 
     const quit = menu.root.children.at(-1);
-    await clickTrayItem(bus, item, menu.menuPath, quit.id);
+    await clickTrayItem(bus, item, menu.menuPath, quit.id, { endsProgram: true });
     assert.equal((await app.exited).code, 0);
   });
 });

@@ -218,7 +218,13 @@ export async function readTrayMenu(bus, item) {
 }
 
 // A click of a menu item, as the panel sends it.
-export async function clickTrayItem(bus, item, menuPath, id) {
-  await busCall(bus, item.sender, menuPath, 'com.canonical.dbusmenu', 'Event', 'isvu',
-    [id, 'clicked', new dbus.Variant('s', ''), 0]);
+// An item that ends the program (Quit) may end it before the reply to the
+// click is sent: with `endsProgram` a missing reply is what a panel sees too.
+export async function clickTrayItem(bus, item, menuPath, id, { endsProgram = false } = {}) {
+  try {
+    await busCall(bus, item.sender, menuPath, 'com.canonical.dbusmenu', 'Event', 'isvu',
+      [id, 'clicked', new dbus.Variant('s', ''), 0]);
+  } catch (e) {
+    if (!(endsProgram && e.type === 'org.freedesktop.DBus.Error.NoReply')) throw e;
+  }
 }
