@@ -15,6 +15,40 @@ std::expected<void, std::string> check_dimensions(std::uint64_t width, std::uint
     return {};
 }
 
+namespace {
+
+std::uint32_t read_be32(std::string_view bytes, std::size_t at) {
+    auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
+    return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
+}
+
+// Deflate cannot expand its input more than about 1032 times, so a PNG whose
+// compressed data is far smaller than its pixels could ever need is refused
+// before the pixel buffer is allocated: a few dozen bytes must not cost
+// hundreds of megabytes. `bytes` holds a header libpng has already read.
+std::expected<void, std::string> check_png_data_size(std::string_view bytes, std::uint64_t width,
+                                                     std::uint64_t height) {
+    constexpr std::uint64_t kDeflateMaxRatio = 1033;
+    constexpr std::size_t kIhdrDepth = 24, kIhdrColorType = 25;
+    const unsigned depth = static_cast<unsigned char>(bytes[kIhdrDepth]);
+    const unsigned color_type = static_cast<unsigned char>(bytes[kIhdrColorType]);
+    const unsigned channels = color_type == 2 ? 3 : color_type == 4 ? 2 : color_type == 6 ? 4 : 1;
+    std::uint64_t compressed = 0;
+    for (std::size_t at = 8; at + 8 <= bytes.size();) {
+        std::uint64_t length = read_be32(bytes, at);
+        std::string_view type = bytes.substr(at + 4, 4);
+        if (type == "IDAT") compressed += length;
+        if (type == "IEND") break;
+        at += 12 + length;
+    }
+    const std::uint64_t row_bytes = (width * channels * depth + 7) / 8;
+    if (compressed * kDeflateMaxRatio >= row_bytes * height) return {};
+    return std::unexpected("PNG: " + std::to_string(compressed) + " bytes of image data cannot hold " +
+                           std::to_string(width) + "x" + std::to_string(height) + " pixels");
+}
+
+}  // namespace
+
 ImageFormat sniff_image_format(std::string_view bytes) {
     if (bytes.starts_with("\x89PNG\r\n\x1a\n")) return ImageFormat::png;
     if (bytes.starts_with("\xff\xd8\xff")) return ImageFormat::jpeg;
@@ -41,7 +75,9 @@ ImageResult decode_png(std::string_view bytes) {
         png_image_free(&image);
         return std::unexpected("PNG: " + message);
     }
-    if (auto fits = check_dimensions(image.width, image.height); !fits) {
+    auto fits = check_dimensions(image.width, image.height);
+    if (fits) fits = check_png_data_size(bytes, image.width, image.height);
+    if (!fits) {
         png_image_free(&image);
         return std::unexpected(fits.error());
     }

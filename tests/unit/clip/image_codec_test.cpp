@@ -4,6 +4,7 @@
 
 #include "clip/image_codec.hpp"
 #include "util/file_io.hpp"
+#include "util/peak_memory.hpp"
 
 namespace vl {
 namespace {
@@ -99,6 +100,53 @@ TEST(ImageCodec, PlainThirtyTwoBitWithAlphaMaskKeepsItsAlpha) {
     auto decoded = decode_dib(dib);
     ASSERT_TRUE(decoded) << decoded.error();
     EXPECT_EQ(decoded->pixels, image.pixels);
+}
+
+std::uint32_t crc32_of(std::string_view bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string be32(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string png_chunk(std::string_view type, std::string_view data) {
+    std::string typed = std::string(type) + std::string(data);
+    return be32(static_cast<std::uint32_t>(data.size())) + typed + be32(crc32_of(typed));
+}
+
+// A well-formed PNG of `width` x `height` RGBA pixels whose only image data
+// is an empty zlib stream.
+std::string png_claiming(std::uint32_t width, std::uint32_t height) {
+    std::string header = be32(width) + be32(height) + std::string("\x08\x06\0\0\0", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", header) +
+           png_chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + png_chunk("IEND", "");
+}
+
+// A PNG may claim up to the memory limit in a few dozen bytes: it is refused
+// before its pixels are allocated, while a real image that compresses as
+// well as deflate allows still decodes.
+TEST(ImageCodec, APngWithTooLittleDataForItsSizeIsRefusedBeforeAllocating) {
+    std::optional<std::size_t> growth = test::peak_growth_bytes([] {
+        auto decoded = decode_image(png_claiming(8000, 8000));  // 256 MB of pixels
+        ASSERT_FALSE(decoded);
+        EXPECT_EQ(decoded.error(), "PNG: 8 bytes of image data cannot hold 8000x8000 pixels");
+    });
+    if (growth) {
+        EXPECT_LT(*growth, 16u << 20);
+    }
+
+    ClipImage solid{2048, 2048, std::vector<std::uint8_t>(2048u * 2048u * 4u, 0x55)};
+    auto png = encode_png(solid);
+    ASSERT_TRUE(png);
+    auto decoded = decode_image(*png);
+    ASSERT_TRUE(decoded) << decoded.error() << " (" << png->size() << " bytes)";
+    EXPECT_EQ(decoded->pixels, solid.pixels);
 }
 
 TEST(ImageCodec, HostileInputIsRefused) {
