@@ -47,7 +47,7 @@ IpcOutcome cmd_probe_input_permission(App& app, const IpcArgs&) { return IpcOutc
 IpcOutcome cmd_get_input_permission_diagnostics(App& app, const IpcArgs&) {
     bool trusted = probe_input(app.actions->input);
     std::optional<std::string> bundle;
-    Json executable = nullptr;
+    OrderedJson executable = nullptr;
     if (!app.program_path.empty()) {
         executable = app.program_path.string();
         bundle = app_bundle_path(app.program_path);
@@ -56,10 +56,10 @@ IpcOutcome cmd_get_input_permission_diagnostics(App& app, const IpcArgs&) {
     diagnostics["trusted"] = trusted;
     diagnostics["bundleIdentifier"] = app.context.identifier;
     diagnostics["executablePath"] = executable;
-    diagnostics["appBundlePath"] = bundle ? Json(*bundle) : Json(nullptr);
+    diagnostics["appBundlePath"] = bundle ? OrderedJson(*bundle) : OrderedJson(nullptr);
     diagnostics["isPackagedApp"] = bundle.has_value();
     diagnostics["recommendedAction"] = trusted ? "allow" : "restart_app";
-    return IpcOutcome::ok(Json(diagnostics));
+    return IpcOutcome::ok(std::move(diagnostics));
 }
 
 }  // namespace vl

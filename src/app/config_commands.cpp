@@ -48,7 +48,7 @@ awaitable<IpcOutcome> cmd_get_server_config(App& app, IpcArgs) {
     auto config = co_await run_blocking(app.runtime.blocking_pool(),
                                         [&] { return app.core.server_config.get_server_config(dir); });
     if (!config) co_return IpcOutcome::err(config.error());
-    co_return IpcOutcome::ok(Json(server_config_json(*config)));
+    co_return IpcOutcome::ok(server_config_json(*config));
 }
 
 awaitable<IpcOutcome> cmd_save_server_config(App& app, IpcArgs args) {
@@ -69,7 +69,7 @@ awaitable<IpcOutcome> cmd_get_server_info(App& app, IpcArgs) {
                                [&app] { return listener_state(app.link->ws_server_status()); });
     });
     if (!info) co_return IpcOutcome::err(info.error());
-    co_return IpcOutcome::ok(Json(server_info_json(*info)));
+    co_return IpcOutcome::ok(server_info_json(*info));
 }
 
 }  // namespace vl

@@ -11,7 +11,7 @@ namespace vl {
 IpcOutcome cmd_list_installed_apps(App& app, const IpcArgs&) {
     OrderedJson apps = OrderedJson::array();
     for (const auto& entry : list_installed_apps(*app.ports.app_menu)) apps.push_back(installed_app_json(entry));
-    return IpcOutcome::ok(Json(apps));
+    return IpcOutcome::ok(std::move(apps));
 }
 
 IpcOutcome cmd_resolve_shortcut(App& app, const IpcArgs& args) {

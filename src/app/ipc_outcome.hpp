@@ -21,7 +21,7 @@ IpcOutcome outcome_of(const std::expected<T, std::string>& result) {
     if constexpr (std::is_void_v<T>) {
         return IpcOutcome::ok(nullptr);
     } else {
-        return IpcOutcome::ok(Json(*result));
+        return IpcOutcome::ok(OrderedJson(*result));
     }
 }
 

@@ -3,10 +3,16 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { withCompanion } from './lib/companion.mjs';
+import { createServer } from 'node:net';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { eventually, freePort, withCompanion } from './lib/companion.mjs';
 
 const ok = (value) => ({ ok: value });
+
+const SERVER_INFO_FIELDS = ['ip', 'port', 'configuredWsPort', 'runningWsPort', 'webEnabled', 'webPort', 'wsReady',
+  'wsBindError', 'webReady', 'webBindError'];
+const APPLICATIONS = join(dirname(fileURLToPath(import.meta.url)), '..', 'fixtures', 'applications', 'system');
 
 test('commands answer their main paths', async () => {
   await withCompanion(async ({ c, dirs, wsPort }) => {
@@ -52,7 +58,7 @@ test('commands answer their main paths', async () => {
     assert.equal(readFileSync(exportPath, 'utf8'), written);
 
     const info = (await c.ipc('get_server_info')).body.ok;
-    assert.deepEqual(Object.keys(info).sort(), ['configuredWsPort', 'ip', 'port', 'runningWsPort', 'webBindError', 'webEnabled', 'webPort', 'webReady', 'wsBindError', 'wsReady'].sort());
+    assert.deepEqual(Object.keys(info), SERVER_INFO_FIELDS);
     // The saved port takes effect only after a restart.
     assert.equal(info.port, 9000);
     assert.equal(info.runningWsPort, wsPort);
@@ -106,4 +112,36 @@ test('framework services follow the permission table', async () => {
     const w = await c.window();
     assert.equal(w.minWidth, 1300);
   });
+});
+
+// The members of each record reply as they come over the wire, nested records included.
+test('record replies keep their fields in order', async () => {
+  await withCompanion(async ({ c, connect }) => {
+    const pad = await connect();
+    pad.sendMessage('client_info', { name: 'Pixel', platform: 'android', protocol: 5 });
+    await eventually(async () => (await c.ipc('get_clients')).body.ok[0]?.name === 'Pixel');
+    const cases = [
+      ['get_server_config', (v) => v, ['wsPort', 'webEnabled', 'webPort']],
+      ['get_server_info', (v) => v, SERVER_INFO_FIELDS],
+      ['get_input_permission_diagnostics', (v) => v,
+        ['trusted', 'bundleIdentifier', 'executablePath', 'appBundlePath', 'isPackagedApp', 'recommendedAction']],
+      ['get_clients', (v) => v[0], ['conn', 'connectedAt', 'ip', 'name', 'platform', 'standby']],
+      ['list_installed_apps', (v) => v[0], ['name', 'path', 'icon', 'publisher']],
+    ];
+    for (const [command, record, fields] of cases) {
+      const r = await c.ipc(command);
+      assert.ok('ok' in r.body, `${command}: ${JSON.stringify(r.body)}`);
+      assert.deepEqual(Object.keys(record(r.body.ok)), fields, command);
+    }
+    await pad.close();
+  }, { env: { XDG_DATA_DIRS: APPLICATIONS } });
+
+  const wsPort = await freePort();
+  const blocker = createServer();
+  await new Promise((resolve) => blocker.listen(wsPort, '0.0.0.0', resolve));
+  await withCompanion(async ({ c }) => {
+    const info = (await c.ipc('get_server_info')).body.ok;
+    assert.deepEqual(Object.keys(info), SERVER_INFO_FIELDS);
+    assert.deepEqual(Object.keys(info.wsBindError), ['port', 'error']);
+  }, { wsPort }).finally(() => blocker.close());
 });

@@ -12,12 +12,15 @@ namespace vl {
 struct IpcOutcome {
     enum class Status { ok, err, not_found, forbidden };
     Status status = Status::ok;
-    Json value;  // ok: the result; otherwise a JSON string holding the error text
+    // ok: the result; otherwise a JSON string holding the error text. Kept in
+    // insertion order to the wire, so that a record reply keeps its field
+    // order; a map converted from `Json` stays in byte order.
+    OrderedJson value;
 
-    static IpcOutcome ok(Json value) { return {Status::ok, std::move(value)}; }
-    static IpcOutcome err(std::string text) { return {Status::err, Json(std::move(text))}; }
-    static IpcOutcome not_found(std::string text) { return {Status::not_found, Json(std::move(text))}; }
-    static IpcOutcome forbidden(std::string text) { return {Status::forbidden, Json(std::move(text))}; }
+    static IpcOutcome ok(OrderedJson value) { return {Status::ok, std::move(value)}; }
+    static IpcOutcome err(std::string text) { return {Status::err, OrderedJson(std::move(text))}; }
+    static IpcOutcome not_found(std::string text) { return {Status::not_found, OrderedJson(std::move(text))}; }
+    static IpcOutcome forbidden(std::string text) { return {Status::forbidden, OrderedJson(std::move(text))}; }
 };
 
 using IpcDone = std::function<void(IpcOutcome)>;

@@ -163,6 +163,11 @@ TEST(DashboardWire, ArgumentsAndReplies) {
         const char* body;
     } cases[] = {
         {IpcOutcome::ok(Json{{"x", 1}}), 200, R"({"ok":{"x":1}})"},
+        // A record keeps its field order to the wire; a map stays in byte order.
+        {IpcOutcome::ok(OrderedJson{{"wsPort", 8089}, {"webEnabled", false}, {"webPort", 8090}}), 200,
+         R"({"ok":{"wsPort":8089,"webEnabled":false,"webPort":8090}})"},
+        {IpcOutcome::ok(OrderedJson::array({OrderedJson{{"port", 1}, {"error", "e"}}, Json{{"b", 1}, {"a", 2}}})), 200,
+         R"({"ok":[{"port":1,"error":"e"},{"a":2,"b":1}]})"},
         {IpcOutcome::ok(Json()), 200, R"({"ok":null})"},
         {IpcOutcome::err("natv.x|y"), 200, R"({"err":"natv.x|y"})"},
         {IpcOutcome::not_found("unknown command: z"), 404, R"({"err":"unknown command: z"})"},

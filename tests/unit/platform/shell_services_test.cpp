@@ -86,7 +86,7 @@ TEST_F(ShellServicesTest, CallsAreRoutedAndChecked) {
     for (const auto& c : cases) {
         IpcOutcome got = call(c.name, c.args);
         EXPECT_EQ(got.status, c.status) << c.name;
-        EXPECT_EQ(got.value, c.value) << c.name;
+        EXPECT_EQ(Json(got.value), c.value) << c.name;  // member order aside
     }
     EXPECT_EQ(reached, (std::vector<std::string>{"command get_server_info", "updater check"}));
     EXPECT_EQ(window->state().zoom, 1.5);

@@ -104,6 +104,8 @@ TEST(PageRules, BridgeCalls) {
 TEST(PageRules, RepliesAndEvents) {
     EXPECT_EQ(bridge_reply_text(IpcOutcome::ok({{"port", 8089}})), R"({"ok":{"port":8089}})");
     EXPECT_EQ(bridge_reply_text(IpcOutcome::ok(nullptr)), R"({"ok":null})");
+    EXPECT_EQ(bridge_reply_text(IpcOutcome::ok(OrderedJson{{"wsPort", 8089}, {"webEnabled", false}})),
+              R"({"ok":{"wsPort":8089,"webEnabled":false}})");
     EXPECT_EQ(bridge_reply_text(IpcOutcome::err("natv.clipRead|x")), R"({"err":"natv.clipRead|x"})");
     EXPECT_EQ(bridge_reply_text(IpcOutcome::forbidden("window.setPosition is not allowed")),
               R"({"err":"window.setPosition is not allowed"})");

@@ -6,7 +6,7 @@
 
 namespace vl {
 
-DashboardResponse json_response(unsigned http_version, unsigned status, const Json& body) {
+DashboardResponse json_response(unsigned http_version, unsigned status, const OrderedJson& body) {
     DashboardResponse response{static_cast<http::status>(status), http_version};
     response.set(http::field::content_type, "application/json");
     // Replies hold live state; a cached one would be stale.

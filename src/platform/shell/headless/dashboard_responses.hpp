@@ -9,7 +9,7 @@
 
 namespace vl {
 
-DashboardResponse json_response(unsigned http_version, unsigned status, const Json& body);
+DashboardResponse json_response(unsigned http_version, unsigned status, const OrderedJson& body);
 DashboardResponse error_response(unsigned http_version, unsigned status, std::string_view text);
 DashboardResponse redirect_response(unsigned http_version, http::status status, std::string_view location);
 

@@ -16,13 +16,13 @@ DashboardReply reply_for_outcome(const IpcOutcome& outcome) {
     using Status = IpcOutcome::Status;
     switch (outcome.status) {
         case Status::ok:
-            return {200, Json{{"ok", outcome.value}}};
+            return {200, OrderedJson{{"ok", outcome.value}}};
         case Status::err:
-            return {200, Json{{"err", outcome.value}}};
+            return {200, OrderedJson{{"err", outcome.value}}};
         case Status::not_found:
-            return {404, Json{{"err", outcome.value}}};
+            return {404, OrderedJson{{"err", outcome.value}}};
         case Status::forbidden:
-            return {403, Json{{"err", outcome.value}}};
+            return {403, OrderedJson{{"err", outcome.value}}};
     }
     return {500, error_body("unknown outcome")};
 }

@@ -16,7 +16,7 @@ std::expected<Json, std::string> parse_ipc_arguments(std::string_view body);
 
 struct DashboardReply {
     unsigned status = 200;
-    Json body;
+    OrderedJson body;  // the result's members stay in the order they were built
 };
 
 // ok -> 200 {"ok": v}; err -> 200 {"err": text}; not_found -> 404; forbidden -> 403.

@@ -90,8 +90,8 @@ std::expected<BridgeCall, std::string> parse_bridge_call(std::string_view text) 
 }
 
 std::string bridge_reply_text(const IpcOutcome& outcome) {
-    Json reply = outcome.status == IpcOutcome::Status::ok ? Json{{"ok", outcome.value}} : Json{{"err", outcome.value}};
-    return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+    OrderedJson reply{{outcome.status == IpcOutcome::Status::ok ? "ok" : "err", outcome.value}};
+    return dump_compact(reply);
 }
 
 std::string event_dispatch_script(std::string_view event, const Json& payload) {
