@@ -9,8 +9,11 @@
 namespace vl {
 namespace {
 
-std::optional<std::string> entry_value(std::string_view text, std::string_view key) {
-    return DesktopEntry::parse(text).text(key);
+// Desktop settings switch an entry off in place rather than remove it
+// (Hidden=true, or GNOME's X-GNOME-Autostart-enabled=false): such an entry
+// counts as no entry at all.
+bool starts_at_login(const DesktopEntry& entry) {
+    return entry.text("Hidden") != "true" && entry.text("X-GNOME-Autostart-enabled") != "false";
 }
 
 }  // namespace
@@ -57,13 +60,16 @@ std::expected<bool, std::string> XdgAutostart::is_enabled() {
         if (text.error() == std::errc::no_such_file_or_directory) return false;
         return std::unexpected(io_error_text(text.error()));
     }
-    return entry_value(*text, "Hidden") != "true";
+    return starts_at_login(DesktopEntry::parse(*text));
 }
 
 std::optional<std::string> XdgAutostart::read_command() {
     auto text = read_file(entry_);
     if (!text) return std::nullopt;
-    return entry_value(*text, "Exec");
+    DesktopEntry entry = DesktopEntry::parse(*text);
+    // Off is off: the repair must not write over an entry switched off in place.
+    if (!starts_at_login(entry)) return std::nullopt;
+    return entry.text("Exec");
 }
 
 std::expected<void, std::string> XdgAutostart::write_command(const std::string& command) {

@@ -3,7 +3,9 @@
 // What the entry holds stands for a login "Run" value: its Exec line is the
 // command (the program path in double quotes, then the launch arguments);
 // enable writes the entry, disable removes it, is-enabled tests that it
-// exists and is not marked Hidden.
+// exists and is not switched off in place (Hidden=true or
+// X-GNOME-Autostart-enabled=false); an entry switched off has no command to
+// read, as if it were not there.
 #pragma once
 
 #include <filesystem>

@@ -52,9 +52,10 @@ protected:
         xdg = port.get();
         a.app.ports.autostart = std::move(port);
     }
-    void write_exec(std::string_view exec_line) {
+    void write_exec(std::string_view exec_line, std::string_view more_lines = "") {
         std::filesystem::create_directories(xdg->entry_path().parent_path());
-        ASSERT_TRUE(write_file_in_place(xdg->entry_path(), "[Desktop Entry]\nType=Application\nExec=" + std::string(exec_line) + "\n"));
+        ASSERT_TRUE(write_file_in_place(xdg->entry_path(), "[Desktop Entry]\nType=Application\nExec=" + std::string(exec_line) +
+                                                               "\n" + std::string(more_lines)));
     }
     std::string entry_text() { return read_file(xdg->entry_path()).value_or("<none>"); }
 
@@ -95,6 +96,40 @@ TEST_F(AutostartEntryFile, AnOldOrUnquotedEntryGetsThisProgramQuotedWithHidden) 
         ASSERT_TRUE(xdg->enable());
         ensure_autostart_hidden_arg(a.app);
         EXPECT_EQ(xdg->read_command(), desired_autostart_command(path)) << path;
+    }
+}
+
+// Desktop settings switch an entry off in place; off is off, whatever the
+// entry's command says, and the repair never switches it back on.
+TEST_F(AutostartEntryFile, AnEntrySwitchedOffInPlaceIsOffAndLeftAlone) {
+    struct Case {
+        const char* label;
+        const char* lines;
+        bool on;
+    };
+    const Case cases[] = {
+        {"hidden", "Hidden=true\n", false},
+        {"gnome_disabled", "X-GNOME-Autostart-enabled=false\n", false},
+        {"both", "Hidden=true\nX-GNOME-Autostart-enabled=false\n", false},
+        {"gnome_disabled_not_hidden", "Hidden=false\nX-GNOME-Autostart-enabled=false\n", false},
+        {"neither", "", true},
+        {"both_say_on", "Hidden=false\nX-GNOME-Autostart-enabled=true\n", true},
+    };
+    use_program("/opt/v/velmora");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        write_exec("/old/velmora", c.lines);
+        std::string before = entry_text();
+        EXPECT_EQ(xdg->is_enabled(), c.on);
+        ensure_autostart_hidden_arg(a.app);
+        if (c.on) {
+            EXPECT_EQ(xdg->read_command(), desired_autostart_command("/opt/v/velmora"));
+            EXPECT_EQ(xdg->is_enabled(), true);
+        } else {
+            EXPECT_EQ(entry_text(), before);
+            EXPECT_EQ(xdg->is_enabled(), false);
+            EXPECT_EQ(xdg->read_command(), std::nullopt);
+        }
     }
 }
 
