@@ -1,6 +1,6 @@
 // What the device link tells the rest of the program: events to the
-// dashboard, and the tray rebuild after a change of the client list. The top
-// floor fills both in; an empty one does nothing.
+// dashboard, and the tray rebuild after a change of the client list or once
+// the server listens. The top floor fills both in; an empty one does nothing.
 #pragma once
 
 #include <functional>

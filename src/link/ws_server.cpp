@@ -40,6 +40,8 @@ void report_listening(LinkState& link, std::uint16_t port, const std::string& ad
     log_line("info", "ws", "listening on ws://" + address);
     link.server_status.set_ws_server_status({std::nullopt, port, true});
     link.events.send("server-ready", Json{{"port", port}});
+    // The tray was built before the server listened; its address item needs the port.
+    link.events.tray_changed();
 }
 
 // Starts the connection task of one accepted connection, on its own strand.

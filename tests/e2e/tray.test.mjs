@@ -2,7 +2,8 @@
 // both languages, with pads and boards, and what each item does.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, readlinkSync, existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { BIN, eventually, withCompanion } from './lib/companion.mjs';
 
@@ -151,4 +152,54 @@ test('the autostart entry is repaired at start', async () => {
     await eventually(() => readFileSync(entry, 'utf8').includes(`\nExec="${BIN}" --hidden\n`));
     assert.equal(item(await tray(c), 'autostart').checked, true);
   }, { args: [], setup });
+});
+
+test('an entry switched off in place stays off and untouched at start; the item switches it on', async () => {
+  const text = '[Desktop Entry]\nType=Application\nName=Velmora\nExec=/old/place/velmora --hidden\nHidden=true\n';
+  const setup = (dirs) => {
+    mkdirSync(join(dirs.config, 'autostart'), { recursive: true });
+    writeFileSync(join(dirs.config, 'autostart', 'Velmora.desktop'), text);
+  };
+  await withTray(async ({ c, dirs }) => {
+    // The session starts once the server listens, long after the start-up repair.
+    const entry = join(dirs.config, 'autostart', 'Velmora.desktop');
+    assert.equal(readFileSync(entry, 'utf8'), text);
+    assert.equal(item(await tray(c), 'autostart').checked, false);
+    assert.deepEqual((await c.svc('autostart.isEnabled')).body, { ok: false });
+    await click(c, 'autostart');
+    assert.equal(item(await tray(c), 'autostart').checked, true);
+    assert.ok(readFileSync(entry, 'utf8').includes(`\nExec="${BIN}" --hidden\n`));
+  }, { args: [], setup });
+});
+
+// In a private network namespace (as the tests run here) a dummy interface
+// gives the PC a LAN address; elsewhere the machine's own address is used.
+function addLanAddress() {
+  const ns = (pid) => { try { return readlinkSync(`/proc/${pid}/ns/net`); } catch { return null; } };
+  if (ns('self') === null || ns('self') === ns(1)) return null;
+  const ip = (...args) => execFileSync('ip', args, { stdio: 'ignore' });
+  try {
+    ip('link', 'add', 'vl-lan0', 'type', 'dummy');
+  } catch {
+    return null;
+  }
+  ip('addr', 'add', '10.213.0.7/24', 'dev', 'vl-lan0');
+  ip('link', 'set', 'vl-lan0', 'up');
+  ip('route', 'add', 'default', 'dev', 'vl-lan0');
+  return { address: '10.213.0.7', remove: () => ip('link', 'del', 'vl-lan0') };
+}
+
+test('once the server listens, the address item reads the LAN address and the running port', async () => {
+  const lan = addLanAddress();
+  try {
+    await withTray(async ({ c, wsPort }) => {
+      const info = (await c.ipc('get_server_info')).body.ok;
+      if (lan) assert.equal(info.ip, lan.address);
+      const expected = info.ip ? `${info.ip}:${wsPort}` : 'Chưa có địa chỉ mạng';
+      await eventually(async () => item(await tray(c), 'address').text === expected,
+        { what: `the address item reading ${expected}` });
+    });
+  } finally {
+    lan?.remove();
+  }
 });

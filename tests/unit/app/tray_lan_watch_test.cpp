@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
 #include "test_app.hpp"
 #include "app/lan_watch.hpp"
 #include "app/tray.hpp"
+#include "link/ws_server.hpp"
 #include "platform/sim/sim_network.hpp"
+#include "util/file_io.hpp"
 
 namespace vl {
 namespace {
@@ -59,6 +68,35 @@ TEST_F(LanWatch, AnnouncesEachChangeOnceAndRebuildsTheTray) {
     a.run(lan_watch_pass(a.app, last));
     EXPECT_EQ(lan_events(), (std::vector<Json>{"192.168.1.20", "192.168.1.21", nullptr}));
     EXPECT_EQ(tray_address(), "Chưa có địa chỉ mạng");
+}
+
+// A TCP port that nothing listens on right now.
+std::uint16_t free_port() {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::address_v4::any(), 0});
+    return probe.local_endpoint().port();
+}
+
+// The watcher has seen the address before the server listens: the menu it
+// built then has no port, and only the server's start can complete it.
+TEST_F(LanWatch, TheTrayShowsTheAddressOnceTheServerListens) {
+    a.shell.on_main([this] { return create_main_tray(a.app); });
+    install_tray_refresh_hooks(a.app);
+    set_address("192.168.1.20");
+    a.run(lan_watch_pass(a.app, last));
+    EXPECT_EQ(tray_address(), "Chưa có địa chỉ mạng");
+
+    std::uint16_t port = free_port();
+    ASSERT_TRUE(write_file_in_place(a.config_dir() / "server.json",
+                                    R"({"wsPort": )" + std::to_string(port) + R"(, "webEnabled": false, "webPort": 8090})"));
+    boost::asio::co_spawn(a.runtime.executor(), run_ws_server(a.app), boost::asio::detached);
+    std::string expected = "192.168.1.20:" + std::to_string(port);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (tray_address() != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(tray_address(), expected);
+    a.runtime.stop();
 }
 
 TEST_F(LanWatch, NoAddressAtStartStaysSilent) {
