@@ -41,8 +41,8 @@ std::optional<std::string> link_problem(std::string_view url) {
 ActionResult open_link(ProcessesPort& processes, std::string_view url) {
     std::string_view link = trim(url);
     if (auto problem = link_problem(link)) return std::unexpected(*problem);
-    auto opened = processes.spawn_detached(ProcessCommand{"xdg-open", {std::string(link)}, ProgramLookup::search_path});
-    if (!opened) return std::unexpected("Failed to open link via rundll32: " + opened.error().text);
+    auto opened = processes.spawn_detached(ProcessCommand{std::string(kLinkOpener), {std::string(link)}, ProgramLookup::search_path});
+    if (!opened) return std::unexpected("Failed to open link via " + std::string(kLinkOpener) + ": " + opened.error().text);
     return {};
 }
 

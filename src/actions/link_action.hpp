@@ -12,6 +12,8 @@
 namespace vl {
 
 inline constexpr std::size_t kMaxLinkBytes = 2048;
+// The desktop's opener of web addresses; its failure text names it.
+inline constexpr std::string_view kLinkOpener = "xdg-open";
 
 // Why a trimmed link may not be opened, in the order of the checks; none
 // when it may. Pure.

@@ -202,7 +202,7 @@ ClipResult<void> write_clipboard_files(ClipState& state, const std::vector<std::
     if (!board) return std::unexpected(board.error());
     if (resolved.empty()) return std::unexpected(ClipboardFailure::of(Kind::conversion_failure));
     if (auto set = (*board)->set_files(std::move(resolved)); !set) {
-        return std::unexpected(ClipboardFailure::other("SetClipboardData failed with error: " + set.error().text()));
+        return std::unexpected(ClipboardFailure::other("XSetSelectionOwner failed with error: " + set.error().text()));
     }
     return {};
 }

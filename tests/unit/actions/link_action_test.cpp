@@ -58,7 +58,7 @@ TEST(OpenLink, TrimmedLinkIsTheOpenersOneArgument) {
 
     SimProcesses failing(SimProcessesOptions{.spawn_error = 2});
     EXPECT_EQ(open_link(failing, "https://example.com").error(),
-              "Failed to open link via rundll32: No such file or directory (os error 2)");
+              "Failed to open link via xdg-open: No such file or directory (os error 2)");
 }
 
 TEST(OpenLink, RealOpenerOnPath) {

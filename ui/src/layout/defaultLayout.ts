@@ -19,7 +19,7 @@ function defaultButtons(texts: LayoutTexts): DefaultButton[] {
     { id: 'btn_5', label: 'Play/Pause', icon: 'lucide:play', backgroundColor: '#059669', action: { actionType: 'media', mediaAction: 'play_pause' } },
     { id: 'btn_6', label: texts.label('volumeUp'), icon: 'lucide:volume-2', backgroundColor: '#059669', action: { actionType: 'media', mediaAction: 'volume_up' } },
     { id: 'btn_7', label: texts.label('volumeDown'), icon: 'lucide:volume-1', backgroundColor: '#059669', action: { actionType: 'media', mediaAction: 'volume_down' } },
-    { id: 'btn_8', label: 'Terminal', icon: 'lucide:terminal', backgroundColor: '#7c3aed', action: { actionType: 'app', appPath: 'cmd.exe' } },
+    { id: 'btn_8', label: 'Terminal', icon: 'lucide:terminal', backgroundColor: '#7c3aed', action: { actionType: 'app', appPath: '/usr/bin/x-terminal-emulator' } },
     { id: 'btn_9', label: texts.label('lock'), icon: 'lucide:lock', backgroundColor: '#e11d48', action: { actionType: 'shortcut', shortcutValue: 'Win+L' } },
   ]
 }

@@ -31,7 +31,7 @@ describe('default layout', () => {
       ['btn_5', 'Play/Pause', 'media', 'play_pause'],
       ['btn_6', '[volumeUp]', 'media', 'volume_up'],
       ['btn_7', '[volumeDown]', 'media', 'volume_down'],
-      ['btn_8', 'Terminal', 'app', 'cmd.exe'],
+      ['btn_8', 'Terminal', 'app', '/usr/bin/x-terminal-emulator'],
       ['btn_9', '[lock]', 'shortcut', 'Win+L'],
     ])
   })
