@@ -3,7 +3,8 @@
 # own test runner): the dashboard's start-up, language, pads and first screen,
 # the pairing code and the settings (a LAN address of their own: root in a
 # private network namespace), then the grid editor against a companion
-# started for it, and the button editor.
+# started for it, the button editor, and the headless dashboard as a person
+# meets it (sign-in, one storage, questions in the browser).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -25,4 +26,6 @@ if [[ -f editor.test.mjs ]]; then
 fi
 # The button editor starts a companion per test (fixed ports: a namespace of its own).
 unshare -n bash -c 'ip link set lo up && node --test --test-concurrency=1 button_editor.test.mjs' || status=1
+# Sign-in, one storage for every profile, questions in the browser: a companion per test.
+unshare -n bash -c 'ip link set lo up && node --test --test-concurrency=1 headless_dashboard.test.mjs' || status=1
 exit $status

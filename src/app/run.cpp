@@ -20,6 +20,7 @@
 #include "context/asset_embedded.hpp"
 #include "core/app.hpp"
 #include "core/core_state.hpp"
+#include "core/layout_file.hpp"
 #include "link/link_state.hpp"
 #include "platform/event_bus.hpp"
 #include "platform/process_limits.hpp"
@@ -27,15 +28,18 @@
 #include "platform/ports.hpp"
 #include "platform/runtime.hpp"
 #include "platform/shell/headless/headless_shell.hpp"
+#include "platform/shell/page_store.hpp"
 #include "platform/shell/window/window_shell_loader.hpp"
 #include "platform/updater/updater.hpp"
 #include "util/clock.hpp"
+#include "util/file_io.hpp"
 #include "util/log.hpp"
 
 namespace vl {
 namespace {
 
 constexpr std::size_t kContextStackBytes = 8u << 20;
+constexpr std::size_t kLayoutSeedMaxBytes = 32u << 20;
 
 [[noreturn]] void fatal(const std::string& message) {
     log_line("error", "app", message);
@@ -83,15 +87,44 @@ auto dashboard_files(const AssetTable& table) {
     };
 }
 
+// The headless dashboard's files: as stored when the browser accepts Brotli.
+DashboardAssets dashboard_assets(const AssetTable& table) {
+    auto plain = dashboard_files<DashboardAsset>(table);
+    return [&table, plain](std::string_view path, bool brotli_accepted) -> std::optional<DashboardAsset> {
+        if (!brotli_accepted) return plain(path);
+        auto stored = table.compressed(path);
+        if (!stored) return std::nullopt;
+        return DashboardAsset{std::string(asset_content_type(path)),
+                              std::string(reinterpret_cast<const char*>(stored->data()), stored->size()), true};
+    };
+}
+
+// The page's storage in the data folder, shared by both shells. A store that
+// has no file yet starts from the layout.json of an earlier version as its
+// saved copy, so that its first page pushes that layout back instead of the
+// built-in default.
+std::shared_ptr<PageStore> page_store() {
+    auto data = app_data_dir(kAppIdentifier);
+    if (!data) fatal("Failed to resolve data dir: " + data.error());
+    return std::make_shared<PageStore>(*data / kPageStoreFileName, [] {
+        auto config = app_config_dir(kAppIdentifier);
+        if (!config) return Json::object();
+        auto text = read_file_no_follow(*config / kLayoutFileName, kLayoutSeedMaxBytes);
+        if (!text) return Json::object();
+        return Json{{"local_layout", *text}};
+    });
+}
+
 std::unique_ptr<Shell> headless_shell(Runtime& runtime, const std::filesystem::path& runtime_dir,
                                       const std::filesystem::path& program, const std::vector<std::string>& args,
-                                      const AssetTable& assets) {
+                                      const AssetTable& assets, std::shared_ptr<PageStore> store) {
     auto options = headless_options_from_env();
     if (!options) fatal(options.error());
     options->runtime_dir = runtime_dir;
     options->program = program;
     options->args = args;
-    options->assets = dashboard_files<DashboardAsset>(assets);
+    options->assets = dashboard_assets(assets);
+    options->page_store = std::move(store);
     return std::make_unique<HeadlessShell>(runtime, std::string(kAppIdentifier), std::move(*options));
 }
 
@@ -103,13 +136,17 @@ std::unique_ptr<Shell> select_shell(Runtime& runtime, const std::filesystem::pat
                                     const AssetTable& assets, Ports& ports) {
     auto kind = shell_kind_from_env();
     if (!kind) fatal(kind.error());
-    if (*kind == ShellKind::headless) return headless_shell(runtime, runtime_dir, program, args, assets);
+    auto store = page_store();
+    if (*kind == ShellKind::headless) return headless_shell(runtime, runtime_dir, program, args, assets, store);
     WindowShellParams params;
     params.identifier = std::string(kAppIdentifier);
     params.program = program;
     params.args = args;
     params.runtime_dir = runtime_dir;
     params.files = dashboard_files<PageFile>(assets);
+    params.page_store = page_store_handler(store, [&runtime](std::function<void()> job) {
+        asio::post(runtime.blocking_pool(), std::move(job));
+    });
     params.open_external = [&ports](std::string url) {
         auto opened = open_link(*ports.processes, url);
         if (!opened) log_line("warn", "app", "link not opened: " + opened.error());
@@ -121,7 +158,7 @@ std::unique_ptr<Shell> select_shell(Runtime& runtime, const std::filesystem::pat
     const char* requested = std::getenv("VELMORA_SHELL");
     if (requested != nullptr && std::string_view(requested) == "window") fatal(shell.error());
     log_line("warn", "app", shell.error() + "; the dashboard is served on loopback instead");
-    return headless_shell(runtime, runtime_dir, program, args, assets);
+    return headless_shell(runtime, runtime_dir, program, args, assets, store);
 }
 
 // What the shell is told of the application, as plain data.

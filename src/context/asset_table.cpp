@@ -27,4 +27,10 @@ std::expected<std::string, std::string> AssetTable::lookup(std::string_view key)
     return std::move(*plain);
 }
 
+std::optional<std::span<const std::uint8_t>> AssetTable::compressed(std::string_view key) const {
+    const AssetEntry* entry = find(key);
+    if (entry == nullptr) return std::nullopt;
+    return entry->compressed;
+}
+
 }  // namespace vl

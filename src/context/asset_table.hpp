@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ public:
 
     // The file's plain bytes; "asset not found: <key>" when the table has no such key.
     std::expected<std::string, std::string> lookup(std::string_view key) const;
+
+    // The file's bytes as stored (Brotli), or nothing when the table has no such key.
+    std::optional<std::span<const std::uint8_t>> compressed(std::string_view key) const;
 
     // Every entry with its compressed bytes, in table order (by key bytes).
     std::span<const AssetEntry> entries() const { return entries_; }

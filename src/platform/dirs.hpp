@@ -34,4 +34,8 @@ DirResult home_dir();
 // folder owned by this user and closed to others.
 std::expected<void, std::string> ensure_private_dir(const std::filesystem::path& dir);
 
+// Whether `path` is a regular file (not a symbolic link) owned by this user
+// that nobody else may read or write.
+bool is_private_file(const std::filesystem::path& path);
+
 }  // namespace vl

@@ -14,7 +14,7 @@ import assert from 'node:assert/strict'
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { companionSession, eventually as poll } from '../e2e/lib/companion.mjs'
-import { launchBrowser, recordBridgeCalls, screenshotPath, VIEWPORT } from './lib/browser.mjs'
+import { launchBrowser, pageLayout, recordBridgeCalls, screenshotPath, VIEWPORT } from './lib/browser.mjs'
 import { noisePng } from './lib/png.mjs'
 
 const eventually = (fn, what) => poll(fn, { what, timeoutMs: 10000 })
@@ -96,7 +96,7 @@ function editorDriver(page, s, stored, pad) {
     },
     // The page's working copy of one button.
     async draft(id) {
-      const layout = await page.evaluate(() => JSON.parse(localStorage.getItem('local_layout_draft') ?? localStorage.getItem('local_layout')))
+      const layout = await pageLayout(page)
       return byId(layout, id)
     },
     async save() {

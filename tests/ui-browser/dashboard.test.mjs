@@ -2,11 +2,11 @@
 // at start-up and in which order, the layout it pushes on a first start, its
 // language, a pad coming and going in the top bar, and the first screen as a
 // person sees it. One companion and one browser serve every test of this
-// file; each test's page has a fresh context (empty storage), so each is a
-// first start of the page.
+// file; each test's page has a fresh context and the companion's page storage
+// is emptied before it, so each is a first start of the page.
 //
 // Run: VELMORA_BIN=<build>/velmora-companion node --test --test-concurrency=1 dashboard.test.mjs
-import { after, afterEach, before, describe, test } from 'node:test'
+import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
@@ -31,6 +31,9 @@ after(async () => {
   await chromium?.close()
   await session?.stop()
 })
+
+// The companion keeps the page's storage: each test starts from an empty one.
+beforeEach(() => companion.clearPageStorage())
 
 // Every test's page must load without a blocked script or style and without
 // an uncaught error.
@@ -184,7 +187,7 @@ describe('language', () => {
       browser = await openPage(chromium, { locale: c.browserLocale })
       await signIn(browser, companion)
       if (c.stored !== null) {
-        await browser.page.evaluate((v) => localStorage.setItem('vl-locale', v), c.stored)
+        await companion.setPageStorage({ set: { 'vl-locale': c.stored } })
         await browser.page.reload({ waitUntil: 'load' })
       }
       assert.deepEqual(await pageLanguage(), { lang: c.expect, sent: c.expect, badge: badgeText[c.expect] })
@@ -202,7 +205,7 @@ describe('connected pads', () => {
     await badge.filter({ hasText: '0 devices' }).waitFor()
 
     const pad = await Pad.connect(wsPort)
-    await badge.filter({ hasText: '1 devices' }).waitFor()
+    await badge.filter({ hasText: '1 device' }).waitFor()
     await badge.click()
     const popover = page.getByTestId('devices-popover')
     const row = popover.locator('li')
@@ -210,7 +213,12 @@ describe('connected pads', () => {
     assert.equal(await row.count(), 1)
     const rowText = await row.innerText()
     assert.match(rowText, /Unnamed device/)
-    assert.match(rowText, /127\.0\.0\.1 · since \d\d:\d\d/)
+    assert.match(rowText, /127\.0\.0\.1\s+· since \d\d:\d\d/)
+    // The time of day is shown whole, inside the popover.
+    const since = popover.getByTestId('device-since')
+    const [inner, outer] = [await since.boundingBox(), await popover.boundingBox()]
+    assert.ok(inner.x + inner.width <= outer.x + outer.width, 'the time lies inside the popover')
+    assert.ok(await since.evaluate((e) => e.scrollWidth <= e.clientWidth), 'the time is not cut')
     assert.ok((await browser.calls()).some((c) => c.name === 'get_clients'), 'the open popover asks for the clients')
 
     await row.getByRole('button', { name: 'Disconnect' }).click()

@@ -22,7 +22,7 @@ import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { eventually as poll } from '../e2e/lib/companion.mjs'
 import { Pad } from '../e2e/lib/pad.mjs'
-import { CHROMIUM_FLAGS, recordBridgeCalls } from './lib/browser.mjs'
+import { CHROMIUM_FLAGS, pageLayout as pageLayoutOf, pageStorageItems, recordBridgeCalls } from './lib/browser.mjs'
 
 const here = dirname(fileURLToPath(import.meta.url))
 const { chromium } = createRequire(join(here, '../../ui/package.json'))('playwright-core')
@@ -51,6 +51,16 @@ async function answerDialogs(...answers) {
   assert.equal(res.status, 200, 'the companion must run with VELMORA_TEST_HOOKS=1')
 }
 
+// The companion keeps the page's storage: emptied, the next page is a first start.
+async function clearPageStorage() {
+  const headers = { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' }
+  const items = (await (await fetch(`${origin}/__vl/storage`, { headers })).json()).ok
+  const res = await fetch(`${origin}/__vl/storage`, {
+    method: 'POST', headers, body: JSON.stringify({ remove: Object.keys(items) }),
+  })
+  assert.equal(res.status, 200)
+}
+
 function storedLayoutFile() {
   return JSON.parse(readFileSync(layoutFile, 'utf8'))
 }
@@ -65,6 +75,7 @@ let page
 let profile
 
 async function openDashboard() {
+  await clearPageStorage()
   profile = mkdtempSync(join(tmpdir(), 'velmora-editor-'))
   context = await chromium.launchPersistentContext(profile, {
     executablePath: browserPath,
@@ -85,8 +96,8 @@ const tile = (id) => page.locator(`[data-tile]:has([data-button-id="${id}"])`)
 const tileCount = () => page.locator('[data-testid="tile"]').count()
 
 // The page's working copy: the draft while there are edits, else the saved one.
-async function pageLayout() {
-  return page.evaluate(() => JSON.parse(localStorage.getItem('local_layout_draft') ?? localStorage.getItem('local_layout')))
+function pageLayout() {
+  return pageLayoutOf(page)
 }
 
 async function rectOf(id) {
@@ -208,7 +219,7 @@ describe('grid editor', () => {
     await page.waitForSelector('[data-testid="unsaved-bar"]', { state: 'detached' })
     assert.equal(await tileCount(), 9)
     assert.equal(await page.locator('[data-page-tab]').count(), 1)
-    assert.equal(await page.evaluate(() => localStorage.getItem('local_layout_draft')), null)
+    assert.equal((await pageStorageItems(page)).local_layout_draft, undefined)
     assert.equal(storedLayoutFile().boards[0].pages[0].buttons.length, 9)
   })
 })

@@ -2,6 +2,6 @@ import './styles/main.css'
 import App from './App.vue'
 import { registerIcons } from './icons/register'
 import { createDashboardRouter } from './router'
-import { startDashboard } from './shell/startup'
+import { startDashboardWithStorage } from './shell/startup'
 
-startDashboard({ root: App, router: createDashboardRouter(), registerIcons })
+void startDashboardWithStorage({ root: App, router: createDashboardRouter(), registerIcons })

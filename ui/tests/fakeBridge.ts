@@ -1,4 +1,4 @@
-import type { NativeBridge, NativeEvent } from '../src/native/bridge'
+import type { NativeBridge, NativeEvent, PageStorageBridge, PageStorageChanges } from '../src/native/bridge'
 
 type Answer = unknown | ((args: Record<string, unknown>) => unknown)
 
@@ -47,6 +47,14 @@ export class FakeBridge implements NativeBridge {
     return this.calls.filter((c) => c.command === command).map((c) => c.args)
   }
 
+  storage?: FakePageStorage
+
+  // Offers the companion's storage, holding these items.
+  withStorage(items: Record<string, string> = {}): this {
+    this.storage = new FakePageStorage(items)
+    return this
+  }
+
   install(): this {
     window.__VELMORA__ = this
     return this
@@ -60,4 +68,39 @@ export function removeBridge(): void {
 // Lets pending promise chains run.
 export async function settle(rounds = 10): Promise<void> {
   for (let i = 0; i < rounds; i++) await new Promise((resolve) => setTimeout(resolve, 0))
+}
+
+// The companion's side of the page's storage: its items, every write as
+// received, and a switch that makes the next load or writes fail.
+export class FakePageStorage implements PageStorageBridge {
+  writes: PageStorageChanges[] = []
+  failLoad: string | null = null
+  failWrites: string | null = null
+  // While set, writes wait for release().
+  private held: Array<() => void> | null = null
+
+  constructor(public items: Record<string, string>) {}
+
+  async load(): Promise<unknown> {
+    if (this.failLoad) throw this.failLoad
+    return { ...this.items }
+  }
+
+  async write(changes: PageStorageChanges): Promise<void> {
+    if (this.held) await new Promise<void>((resolve) => this.held!.push(resolve))
+    if (this.failWrites) throw this.failWrites
+    this.writes.push(JSON.parse(JSON.stringify(changes)) as PageStorageChanges)
+    for (const key of changes.remove ?? []) delete this.items[key]
+    Object.assign(this.items, changes.set ?? {})
+  }
+
+  hold(): void {
+    this.held = []
+  }
+
+  release(): void {
+    const waiting = this.held ?? []
+    this.held = null
+    for (const resolve of waiting) resolve()
+  }
 }

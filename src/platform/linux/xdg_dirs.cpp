@@ -116,4 +116,10 @@ std::expected<void, std::string> ensure_private_dir(const std::filesystem::path&
     return {};
 }
 
+bool is_private_file(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    return S_ISREG(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+}
+
 }  // namespace vl

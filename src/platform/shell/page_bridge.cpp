@@ -52,7 +52,7 @@ constexpr std::string_view kBridgeStart = R"JS((() => {
 )JS";
 
 constexpr std::string_view kBridgeEnd = R"JS(
-  window.__VELMORA__ = Object.freeze({ invoke, listen });
+  window.__VELMORA__ = Object.freeze({ invoke, listen, storage });
 })();
 )JS";
 

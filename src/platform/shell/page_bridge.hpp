@@ -1,5 +1,5 @@
 // What the page-side bridges of the shells share. Each shell gives the page
-// `window.__VELMORA__ = { invoke, listen }` over its own transport (HTTP and
+// `window.__VELMORA__ = { invoke, listen, storage }` over its own transport (HTTP and
 // a WebSocket on loopback, the web view's script message handler); around
 // that transport they are one script: the listeners by event name, the
 // dispatch of an event to a copy of them (one that throws does not stop the
@@ -12,11 +12,13 @@
 namespace vl {
 
 // The whole bridge: the shared part, then `transport`, in one strict
-// function run at once. The transport defines `invoke` and `listen` and may
+// function run at once. The transport defines `invoke`, `listen` and
+// `storage` ({load() → {key: text}, write({set, remove})}: the page's
+// storage, kept by the companion) and may
 // use addListener(event, handler) → unlisten, dispatch({event, payload}),
 // replyValue(reply, fallback) (the "ok" value, else throws the "err" text or
 // `fallback`), replyErrorText(reply, fallback) and rejectedCall(error)
-// (rethrows it as its text); the script ends by freezing { invoke, listen } into
+// (rethrows it as its text); the script ends by freezing { invoke, listen, storage } into
 // window.__VELMORA__.
 std::string page_bridge_script(std::string_view transport);
 

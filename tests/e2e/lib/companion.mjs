@@ -62,10 +62,11 @@ export async function startCompanion(dirs, options = {}) {
   return startCompanionAt(BIN, dirs, options);
 }
 
-// The same for a copy of the program at `program`.
-export async function startCompanionAt(program, dirs, { args = [], env = {} } = {}) {
+// The same for a copy of the program at `program`. `keepSession` leaves the
+// dashboard.json of an earlier run in place, as a restart finds it.
+export async function startCompanionAt(program, dirs, { args = [], env = {}, keepSession = false } = {}) {
   const sessionFile = join(dirs.appRuntime, 'dashboard.json');
-  rmSync(sessionFile, { force: true });
+  if (!keepSession) rmSync(sessionFile, { force: true });
   const child = spawn(program, args, { env: companionEnv(dirs, env), stdio: ['ignore', 'pipe', 'pipe'] });
   const c = new Companion(child, dirs);
   await c.waitForSession(sessionFile);
@@ -126,6 +127,14 @@ export class Companion {
   ipc(command, args = {}) { return this.post(`/__vl/ipc/${command}`, args); }
   svc(name, args = {}) { return this.post(`/__vl/svc/${name}`, args); }
   async window() { return (await this.get('/__vl/test/window')).body.ok; }
+
+  // The dashboard page's storage, which the companion keeps: {key: text}.
+  async pageStorage() { return (await this.get('/__vl/storage')).body.ok; }
+  async setPageStorage(changes) { return (await this.post('/__vl/storage', changes)).body; }
+  // An empty page storage, as a browser's first visit saw it before.
+  async clearPageStorage() {
+    await this.setPageStorage({ remove: Object.keys(await this.pageStorage()) });
+  }
 
   // The events WebSocket; `events` collects {event, payload} in arrival order.
   async listen() {

@@ -42,6 +42,7 @@ export function recordBridgeCalls() {
     get: () => bridge,
     set: (real) => {
       bridge = Object.freeze({
+        storage: real.storage,
         invoke(command, args) {
           calls.push({ kind: 'invoke', name: String(command), args: args ?? null })
           const reply = real.invoke(command, args)
@@ -89,6 +90,19 @@ export async function openPage(browser, { locale = 'en-US' } = {}) {
     violations: () => page.evaluate(() => window.__vlRecord.violations),
     close: () => context.close(),
   }
+}
+
+// The page's working copy of the layout, from the storage that the companion
+// keeps for the page: the draft while there are edits, else the saved one.
+export async function pageLayout(page) {
+  const items = await pageStorageItems(page)
+  const text = items.local_layout_draft ?? items.local_layout
+  return text === undefined ? null : JSON.parse(text)
+}
+
+// Every item of the page's storage, read as the page reads it (its session).
+export function pageStorageItems(page) {
+  return page.evaluate(async () => (await (await fetch('/__vl/storage', { credentials: 'same-origin' })).json()).ok)
 }
 
 // Signs in through the companion's link and waits for the board's tiles.

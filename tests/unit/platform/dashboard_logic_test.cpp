@@ -5,6 +5,7 @@
 #include "platform/shell/headless/dashboard_auth.hpp"
 #include "platform/shell/headless/dashboard_bridge.hpp"
 #include "platform/shell/headless/dashboard_checks.hpp"
+#include "platform/shell/headless/dashboard_http_rules.hpp"
 #include "platform/shell/headless/dashboard_routes.hpp"
 #include "platform/shell/headless/dashboard_wire.hpp"
 #include "util/base64.hpp"
@@ -148,6 +149,36 @@ TEST(DashboardBridge, HashSourceIsTheScriptsDigest) {
     EXPECT_EQ(script_hash_source("abc"), "'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='");
     EXPECT_EQ(script_hash_source(dashboard_bridge_script()).size(), 53u);
     EXPECT_EQ(dashboard_bridge_script().find("</script"), std::string_view::npos);
+}
+
+TEST(DashboardHttpRules, BrotliAccepted) {
+    struct Case {
+        const char* header;
+        bool accepted;
+    } cases[] = {
+        {"gzip, deflate, br", true},  {"br", true},         {"BR;q=0.5", true}, {" br ; q=1.0 ", true},
+        {"br;q=0", false},            {"br;q=0.000", false}, {"gzip", false},    {"", false},
+        {"*", true},                  {"*;q=0", false},      {"br;q=0, *", false}, {"gzip;q=1, *;q=0.1", true},
+        {"brotli", false},            {"br;q=x", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(accepts_brotli(c.header), c.accepted) << c.header;
+}
+
+TEST(DashboardHttpRules, CachingByPath) {
+    struct Case {
+        const char* path;
+        const char* cache_control;
+    } cases[] = {
+        {"/index.html", "no-store"},
+        {"/assets/index-fA25nfPv.js", "public, max-age=31536000, immutable"},
+        {"/assets/DashboardView-gD1IVXL6.css", "public, max-age=31536000, immutable"},
+        {"/assets/be-vietnam-pro-latin-400-normal-D_a-b_c1.woff2", "public, max-age=31536000, immutable"},
+        {"/assets/app.js", "no-cache"},
+        {"/assets/index-fA25nfP.js", "no-cache"},
+        {"/logo-fA25nfPv.png", "no-cache"},
+        {"/logo.png", "no-cache"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(page_cache_control(c.path), c.cache_control) << c.path;
 }
 
 TEST(DashboardWire, ArgumentsAndReplies) {

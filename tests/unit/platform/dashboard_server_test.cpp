@@ -1,5 +1,6 @@
 // The dashboard server on a real loopback port, driven by a Beast client.
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -31,6 +32,7 @@ using EventsClient = websocket::stream<beast::tcp_stream>;
 const std::string kToken = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 const std::string kPage = "<!doctype html><html lang=\"vi\"><head><title>t</title></head><body></body></html>";
 constexpr auto kClientTimeout = 5s;
+constexpr std::string_view kHashedScript = "/assets/index-fA25nfPv.js";
 
 template <class Future>
 auto await(Future future) {
@@ -80,9 +82,13 @@ protected:
             done(IpcOutcome::forbidden(name + " is not allowed"));
         };
         h.test = [](std::string name, Json args, IpcDone done) { done(IpcOutcome::ok(Json{{"name", name}, {"args", args}})); };
-        h.asset = [](std::string_view path) -> std::optional<DashboardAsset> {
-            if (path == "/index.html") return DashboardAsset{"text/html", kPage};
+        h.asset = [](std::string_view path, bool brotli) -> std::optional<DashboardAsset> {
+            if (path == "/index.html") return DashboardAsset{"text/html", brotli ? "compressed page" : kPage, brotli};
             if (path == "/assets/app.js") return DashboardAsset{"text/javascript", "console.log(1)"};
+            if (path == kHashedScript) {
+                return brotli ? DashboardAsset{"text/javascript", "stored bytes", true}
+                              : DashboardAsset{"text/javascript", "plain bytes"};
+            }
             return std::nullopt;
         };
         h.page_policy = [](std::string_view origin, const std::vector<std::string>& hashes) {
@@ -322,6 +328,74 @@ TEST_F(DashboardServerTest, PageCarriesTheBridgeAndAPolicyThatAllowsIt) {
     EXPECT_EQ(header_of(asset, "Content-Security-Policy"), "");
 }
 
+TEST_F(DashboardServerTest, FilesGoAsStoredWhenBrotliIsAcceptedWithTheirCaching) {
+    start();
+    const std::string hashed(kHashedScript);
+    struct Case {
+        const char* what;
+        http::verb method;
+        std::string target;
+        const char* accept_encoding;
+        const char* encoding;
+        const char* cache_control;
+        std::string body;
+    } cases[] = {
+        {"stored bytes when accepted", http::verb::get, hashed, "gzip, deflate, br", "br",
+         "public, max-age=31536000, immutable", "stored bytes"},
+        {"plain without Accept-Encoding", http::verb::get, hashed, nullptr, "", "public, max-age=31536000, immutable",
+         "plain bytes"},
+        {"plain when Brotli is refused", http::verb::get, hashed, "br;q=0, gzip", "",
+         "public, max-age=31536000, immutable", "plain bytes"},
+        {"a name without a hash is checked again", http::verb::get, "/assets/app.js", "br", "", "no-cache",
+         "console.log(1)"},
+        {"HEAD: the headers alone", http::verb::head, hashed, "br", "br", "public, max-age=31536000, immutable", ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<Header> headers;
+        if (c.accept_encoding) headers.emplace_back("Accept-Encoding", c.accept_encoding);
+        auto stream = connect();
+        auto request = make_request(c.method, c.target, headers, "");
+        stream.expires_after(kClientTimeout);
+        await(http::async_write(stream, request, asio::use_future));
+        beast::flat_buffer buffer;
+        http::response_parser<http::string_body> parser;
+        parser.skip(c.method == http::verb::head);
+        await(http::async_read(stream, buffer, parser, asio::use_future));
+        auto reply = parser.release();
+        EXPECT_EQ(reply.result_int(), 200u) << c.what;
+        EXPECT_EQ(header_of(reply, "Content-Encoding"), c.encoding) << c.what;
+        EXPECT_EQ(header_of(reply, "Cache-Control"), c.cache_control) << c.what;
+        EXPECT_EQ(header_of(reply, "Vary"), "Accept-Encoding") << c.what;
+        EXPECT_EQ(header_of(reply, "Content-Type"), "text/javascript") << c.what;
+        EXPECT_EQ(reply.body(), c.body) << c.what;
+        if (c.method == http::verb::head) {
+            EXPECT_EQ(header_of(reply, "Content-Length"), "12") << "the length of the GET's body";
+        }
+    }
+    // The page is never stored, and never sent as stored: the bridge goes into it.
+    auto page = fetch(http::verb::get, "/", {{"Accept-Encoding", "br"}});
+    EXPECT_EQ(header_of(page, "Cache-Control"), "no-store");
+    EXPECT_EQ(header_of(page, "Content-Encoding"), "");
+    EXPECT_NE(page.body().find("window.__VELMORA__"), std::string::npos);
+    EXPECT_EQ(fetch(http::verb::post, hashed).result_int(), 405u);
+}
+
+TEST_F(DashboardServerTest, HostIsNamedOnceAndCheckedAtSignInToo) {
+    start();
+    std::string twice = "GET / HTTP/1.1\r\nHost: " + host() + "\r\nHost: evil.example\r\n\r\n";
+    auto doubled = fetch_raw(twice);
+    EXPECT_EQ(doubled.result_int(), 400u);
+    EXPECT_EQ(doubled.body(), R"({"err":"more than one Host header"})");
+    std::string twice_signed = "POST /__vl/ipc/echo HTTP/1.1\r\nHost: evil.example\r\nHost: " + host() +
+                               "\r\nAuthorization: Bearer " + kToken +
+                               "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
+    EXPECT_EQ(fetch_raw(twice_signed).result_int(), 400u);
+
+    auto foreign = fetch(http::verb::get, "/__vl/login?token=" + kToken, {{"Host", "evil.example:80"}});
+    EXPECT_EQ(foreign.result_int(), 403u);
+    EXPECT_EQ(header_of(foreign, "Set-Cookie"), "");
+}
+
 TEST_F(DashboardServerTest, TestSurfaceRoutesMethodAndPath) {
     start(true);
     auto window = fetch(http::verb::get, "/__vl/test/window", bearer());
@@ -424,6 +498,39 @@ TEST(DashboardSessionFile, PrivateFolderAndFile) {
     ::chmod((runtime / "dashboard.json").c_str(), 0644);
     ASSERT_TRUE(write_dashboard_session_file(runtime, 5000, kToken));
     EXPECT_EQ(mode_of(runtime / "dashboard.json"), 0600u);
+}
+
+// The secret of the last run is taken again only from a file that is ours and
+// closed to others; anything else gives a fresh secret.
+TEST(DashboardSessionFile, SecretIsKeptOnlyFromAPrivateFileOfOurs) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path& file, const std::filesystem::path& temp)> prepare;
+        bool kept;
+    } cases[] = {
+        {"private file", [](const auto&, const auto&) {}, true},
+        {"readable by others", [](const auto& file, const auto&) { ::chmod(file.c_str(), 0644); }, false},
+        {"a symlink to a private file",
+         [](const auto& file, const auto& temp) {
+             std::filesystem::rename(file, temp / "moved.json");
+             std::filesystem::create_symlink(temp / "moved.json", file);
+         },
+         false},
+        {"another secret shape",
+         [](const auto& file, const auto&) { ASSERT_TRUE(write_private_file(file, R"({"token":"ABC"})")); }, false},
+        {"not JSON", [](const auto& file, const auto&) { ASSERT_TRUE(write_private_file(file, "{")); }, false},
+        {"missing", [](const auto& file, const auto&) { std::filesystem::remove(file); }, false},
+    };
+    for (const auto& c : cases) {
+        TempDir temp;
+        auto runtime = temp.path() / "rt";
+        ASSERT_TRUE(write_dashboard_session_file(runtime, 18089, kToken));
+        c.prepare(runtime / "dashboard.json", temp.path());
+        auto secret = dashboard_secret(runtime);
+        ASSERT_TRUE(secret) << c.what << ": " << secret.error();
+        EXPECT_EQ(secret->size(), 64u) << c.what;
+        EXPECT_EQ(*secret == kToken, c.kept) << c.what;
+    }
 }
 
 TEST(DashboardSessionFile, NeverWritesThroughASymlink) {

@@ -123,7 +123,21 @@ TEST(PageRules, BridgeScriptHash) {
     std::string hash = script_hash_source(window_bridge_script());
     EXPECT_TRUE(hash.starts_with("'sha256-"));
     EXPECT_EQ(hash.size(), 53u);
-    EXPECT_NE(window_bridge_script().find("window.__VELMORA__ = Object.freeze({ invoke, listen })"), std::string::npos);
+    EXPECT_NE(window_bridge_script().find("window.__VELMORA__ = Object.freeze({ invoke, listen, storage })"),
+              std::string::npos);
+}
+
+// The bridge's storage calls go by names no command or service can have.
+TEST(PageRules, PageStorageCalls) {
+    struct Case {
+        const char* command;
+        std::optional<std::string_view> method;
+    } cases[] = {
+        {"vl:storage/GET", "GET"},   {"vl:storage/POST", "POST"}, {"vl:storage/PUT", std::nullopt},
+        {"vl:storage/", std::nullopt}, {"storage.load", std::nullopt}, {"save_layout_config", std::nullopt},
+        {"vl:storage/GET/x", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(page_storage_method(c.command), c.method) << c.command;
 }
 
 }  // namespace

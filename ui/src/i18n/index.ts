@@ -39,6 +39,12 @@ function browserLanguages(): string[] {
 
 const locale = ref<Locale>(chooseLocale(readText(STORAGE_KEYS.locale), browserLanguages()))
 
+// The stored choice once the page's storage is attached (it may live in the
+// companion, read after this module was loaded).
+export function adoptStoredLocale(): void {
+  locale.value = chooseLocale(readText(STORAGE_KEYS.locale), browserLanguages())
+}
+
 export function currentLocale(): Locale {
   return locale.value
 }
@@ -60,6 +66,15 @@ export function tSegments(
   args?: Readonly<Record<string, unknown>>,
 ): TextSegment[] {
   return segmentText(lookup(key) ?? key, marked, args)
+}
+
+// A text that depends on a count: the key's variant for the count's plural
+// category in the current language ("devices_one" for 1 in English) when the
+// table has one, else the key itself; {count} is filled with the count.
+export function tCount(key: string, count: number, args?: Readonly<Record<string, unknown>>): string {
+  const category = new Intl.PluralRules(locale.value).select(count)
+  const variant = `${key}_${category}`
+  return t(TABLES[locale.value].has(variant) ? variant : key, { ...args, count })
 }
 
 export function hasKey(key: string): boolean {

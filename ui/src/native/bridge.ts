@@ -13,6 +13,20 @@ export interface NativeEvent {
   payload: unknown
 }
 
+// Changes to the page's storage: keys given a text, keys removed.
+export interface PageStorageChanges {
+  set?: Record<string, string>
+  remove?: string[]
+}
+
+// The page's storage as a shell keeps it for the page (one master copy of
+// the layout whichever browser profile or shell shows the page).
+export interface PageStorageBridge {
+  // Every item, {key: text}.
+  load(): Promise<unknown>
+  write(changes: PageStorageChanges): Promise<void>
+}
+
 export interface NativeBridge {
   // Runs an IPC command (lower_snake_case) or a framework service
   // ("<service>.<operation>"); rejects with the native error text.
@@ -20,6 +34,8 @@ export interface NativeBridge {
   // Subscribes to a native event; the handler receives {event, payload}.
   // Resolves with the function that ends the subscription.
   listen(event: string, handler: (message: NativeEvent) => void): Promise<Unlisten>
+  // Offered by shells that keep the page's storage themselves.
+  storage?: PageStorageBridge
 }
 
 declare global {

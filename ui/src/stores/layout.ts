@@ -10,8 +10,8 @@ import { normalizeLayout } from '../layout/normalize'
 import { currentLayoutTexts } from '../layout/texts'
 import type { Layout, LayoutButton, LayoutPage } from '../layout/types'
 import { modeForTheme, setBoardAccent, setMode } from '../theme/colorEngine'
-import { t } from '../i18n'
-import { readJson, readText, removeKey, tryWriteJson, writeJson, STORAGE_KEYS } from '../util/storage'
+import { t, translateNativeError } from '../i18n'
+import { readJson, readText, removeKey, tryWriteJson, writeJson, writeText, STORAGE_KEYS } from '../util/storage'
 import { deepCopy, isObject, type JsonObject } from '../util/jsonValue'
 import { layoutEditing } from './layoutEditing'
 import { layoutTransfer } from './layoutTransfer'
@@ -111,23 +111,36 @@ export const useLayoutStore = defineStore('layout', () => {
     return storeCopy(dirty.value ? STORAGE_KEYS.layoutDraft : STORAGE_KEYS.layout)
   }
 
-  // Answers whether the layout was stored; one that could not be stays
-  // unsaved and is not sent, so that the page's copy and layout.json never
-  // part ways.
+  // Answers whether the layout was stored and handed to the native side. One
+  // that could not be stored stays unsaved and is not sent, so that the
+  // page's copy and layout.json never part ways; one that was not taken
+  // (the push failed) stays unsaved too, the saved copy being left as it was.
   async function saveLayout(): Promise<boolean> {
     prepareForSave(layout.value)
+    const previous = readText(STORAGE_KEYS.layout)
+    const sent = cloneLayout(layout.value)
     if (!storeCopy(STORAGE_KEYS.layout)) {
       dirty.value = true
       return false
     }
-    dirty.value = false
-    removeKey(STORAGE_KEYS.layoutDraft)
-    if (!hasBridge()) return true
-    try {
-      await sendLayout(cloneLayout(layout.value))
-      console.info('Saved config to AppData')
-    } catch (error) {
-      console.error('Failed to save config:', error)
+    if (hasBridge()) {
+      try {
+        await sendLayout(sent)
+        console.info('Saved config to AppData')
+      } catch (error) {
+        console.error('Failed to save config:', error)
+        if (previous == null) removeKey(STORAGE_KEYS.layout)
+        else writeText(STORAGE_KEYS.layout, previous)
+        dirty.value = true
+        storeCopy(STORAGE_KEYS.layoutDraft)
+        showToast('error', t('sync.failed', { error: translateNativeError(error) }))
+        return false
+      }
+    }
+    // An edit made while the layout was on its way stays unsaved.
+    if (JSON.stringify(layout.value) === JSON.stringify(sent)) {
+      dirty.value = false
+      removeKey(STORAGE_KEYS.layoutDraft)
     }
     return true
   }

@@ -1,7 +1,118 @@
 // Web-storage access that never throws: a missing key, an unavailable
-// storage or unparsable JSON all read as "nothing".
+// storage or unparsable JSON all read as "nothing". Where the bridge offers
+// the companion's own storage, that is the page's storage: read whole once
+// at start, then every change written through to it, in order.
 
-function storage(): Storage | null {
+import { errorText, nativeBridge, type PageStorageBridge, type PageStorageChanges } from '../native/bridge'
+
+interface TextStore {
+  getItem(key: string): string | null
+  setItem(key: string, value: string): void
+  removeItem(key: string): void
+}
+
+interface PendingChanges {
+  set: Map<string, string>
+  remove: Set<string>
+}
+
+// The companion's copy. Changes made while a write is on its way are sent
+// together after it; a write that fails is sent again with the next change.
+export class CompanionStore implements TextStore {
+  private readonly items: Map<string, string>
+  private pending: PendingChanges | null = null
+  private flushing: Promise<void> | null = null
+
+  constructor(
+    items: Record<string, string>,
+    private readonly bridge: PageStorageBridge,
+  ) {
+    this.items = new Map(Object.entries(items))
+  }
+
+  getItem(key: string): string | null {
+    return this.items.get(key) ?? null
+  }
+
+  setItem(key: string, value: string): void {
+    this.items.set(key, value)
+    const pending = this.queue()
+    pending.remove.delete(key)
+    pending.set.set(key, value)
+  }
+
+  removeItem(key: string): void {
+    this.items.delete(key)
+    const pending = this.queue()
+    pending.set.delete(key)
+    pending.remove.add(key)
+  }
+
+  // Resolves once every change made so far has been handed over (or failed).
+  settled(): Promise<void> {
+    return this.flushing ?? Promise.resolve()
+  }
+
+  private queue(): PendingChanges {
+    if (!this.pending) this.pending = { set: new Map(), remove: new Set() }
+    if (!this.flushing) this.flushing = Promise.resolve().then(() => this.flush())
+    return this.pending
+  }
+
+  private async flush(): Promise<void> {
+    while (this.pending) {
+      const batch = this.pending
+      this.pending = null
+      const changes: PageStorageChanges = { set: Object.fromEntries(batch.set), remove: [...batch.remove] }
+      try {
+        await this.bridge.write(changes)
+      } catch (error) {
+        console.error('Failed to keep the page storage:', errorText(error))
+        this.putBack(batch)
+        break
+      }
+    }
+    this.flushing = null
+  }
+
+  // A failed batch goes before the changes made since, which win.
+  private putBack(batch: PendingChanges): void {
+    const newer = this.pending ?? { set: new Map(), remove: new Set() }
+    for (const [key, value] of batch.set) if (!newer.set.has(key) && !newer.remove.has(key)) newer.set.set(key, value)
+    for (const key of batch.remove) if (!newer.set.has(key)) newer.remove.add(key)
+    this.pending = newer
+  }
+}
+
+let companion: CompanionStore | null = null
+
+function isTextRecord(value: unknown): value is Record<string, string> {
+  if (!value || typeof value !== 'object' || Array.isArray(value)) return false
+  return Object.values(value).every((v) => typeof v === 'string')
+}
+
+// Takes the companion's storage as the page's when the bridge offers it.
+// Rejects when it cannot be read: the page must then not fall back to the
+// browser's own storage, whose empty copy would replace the layout.
+export async function attachPageStorage(): Promise<void> {
+  const bridge = nativeBridge()?.storage
+  if (!bridge) return
+  const items = await bridge.load()
+  if (!isTextRecord(items)) throw new Error('the page storage is not a map of texts')
+  companion = new CompanionStore(items, bridge)
+}
+
+// Back to the browser's own storage (tests).
+export function detachPageStorage(): void {
+  companion = null
+}
+
+export function pageStorageSettled(): Promise<void> {
+  return companion?.settled() ?? Promise.resolve()
+}
+
+function storage(): TextStore | null {
+  if (companion) return companion
   try {
     return globalThis.localStorage ?? null
   } catch {

@@ -14,13 +14,13 @@ const ALLOWED_PLACEHOLDERS = new Set([
 ])
 
 describe('translation tables', () => {
-  it.each(Object.entries(tables))('%s holds exactly the 525 keys', (_lang, table) => {
-    expect(table.size).toBe(525)
+  it.each(Object.entries(tables))('%s holds exactly the 534 keys', (_lang, table) => {
+    expect(table.size).toBe(534)
     expect([...table.keys()].sort()).toEqual([...EXPECTED_KEYS].sort())
   })
 
-  it('has 27 groups', () => {
-    expect(Object.keys(vi)).toHaveLength(27)
+  it('has 28 groups', () => {
+    expect(Object.keys(vi)).toHaveLength(28)
     expect(Object.keys(en)).toEqual(Object.keys(vi))
   })
 
@@ -56,6 +56,7 @@ describe('translation tables', () => {
     ['boards.defaultName', 'Main board', undefined],
     ['grid.pageN', 'Page {n}', undefined],
     ['topBar.devices', '{count} devices', undefined],
+    ['topBar.devices_one', '{count} device', '{count} thiết bị'],
     ['sync.syncedLocal', 'Saved locally', undefined],
     ['defaultButtons.volumeUp', 'Volume (+)', 'Âm lượng (+)'],
   ])('%s reads as given', (key, english, vietnamese) => {
@@ -77,7 +78,7 @@ describe('keys used by the code', () => {
     const used = new Set<string>()
     for (const file of sourceFiles(join(__dirname, '../../src'))) {
       const text = readFileSync(file, 'utf8')
-      for (const m of text.matchAll(/\bt(?:Segments)?\(\s*'([\w.]+)'/g)) used.add(m[1])
+      for (const m of text.matchAll(/\bt(?:Segments|Count)?\(\s*'([\w.]+)'/g)) used.add(m[1])
     }
     expect(used.size).toBeGreaterThan(10)
     for (const key of used) expect(tables.vi.has(key), key).toBe(true)

@@ -4,6 +4,7 @@ import {
   currentLocale,
   setLocale,
   t,
+  tCount,
   translateNativeError,
   tSegments,
 } from '../../src/i18n'
@@ -32,6 +33,18 @@ describe('t()', () => {
     expect(t('clip.receivedFile', { name: 'a.pdf', from: 'Pixel' })).toBe(
       'Received a.pdf from Pixel, saved in Downloads/Velmora',
     )
+  })
+
+  it.each([
+    ['en', 0, '0 devices'],
+    ['en', 1, '1 device'],
+    ['en', 2, '2 devices'],
+    ['en', 21, '21 devices'],
+    ['vi', 1, '1 thiết bị'],
+    ['vi', 5, '5 thiết bị'],
+  ] as const)('counts in %s: %d reads %s', (language, count, expected) => {
+    setLocale(language)
+    expect(tCount('topBar.devices', count)).toBe(expected)
   })
 
   it('leaves a placeholder without an argument as written', () => {

@@ -4,7 +4,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import App from '../../src/App.vue'
 import { setLocale } from '../../src/i18n'
 import { createDashboardRouter } from '../../src/router'
-import { startDashboard } from '../../src/shell/startup'
+import { pageStorageFailure, SIGN_IN_REQUIRED_EVENT, signInRequired } from '../../src/shell/signIn'
+import { startDashboard, startDashboardWithStorage } from '../../src/shell/startup'
+import { detachPageStorage } from '../../src/util/storage'
 import { useDialogsStore } from '../../src/stores/dialogs'
 import { useInputPermissionStore } from '../../src/stores/inputPermission'
 import { useLayoutStore } from '../../src/stores/layout'
@@ -59,6 +61,44 @@ afterEach(() => {
   app = null
   removeBridge()
   vi.useRealTimers()
+  signInRequired.value = false
+  pageStorageFailure.value = null
+  detachPageStorage()
+})
+
+describe('a page that the companion refuses', () => {
+  // Started from nothing, such a page would push the built-in layout over
+  // the saved one: it pushes nothing and says why.
+  it('stays closed, pushing nothing, when the companion\'s storage cannot be read', async () => {
+    const bridge = nativeSide().withStorage()
+    bridge.storage!.failLoad = 'cannot read dashboard_storage.json: Permission denied (os error 13)'
+    bridge.install()
+    const el = document.createElement('div')
+    document.body.appendChild(el)
+    const router = createDashboardRouter()
+    app = await startDashboardWithStorage({ root: App, router, registerIcons: () => undefined, mountPoint: el })
+    await router.isReady()
+    await flushPromises()
+    expect(el.querySelector('[data-testid="storage-failure"]')?.textContent).toContain('Permission denied')
+    expect(el.querySelector('[data-testid="top-bar"]')).toBeNull()
+    expect(bridge.callsOf('save_layout_config')).toEqual([])
+  })
+
+  it('shows the not-signed-in state, saying where the sign-in link is, in place of the dashboard', async () => {
+    nativeSide().install()
+    await start()
+    expect(document.querySelector('[data-testid="top-bar"]')).not.toBeNull()
+    expect(document.querySelector('[data-testid="sign-in-required"]')).toBeNull()
+
+    window.dispatchEvent(new Event(SIGN_IN_REQUIRED_EVENT))
+    await flushPromises()
+    const panel = document.querySelector('[data-testid="sign-in-required"]')
+    expect(panel?.textContent).toContain('Not signed in')
+    expect(panel?.textContent).toContain('dashboard.json')
+    expect(panel?.textContent).toContain('make run')
+    expect(document.querySelector('[data-testid="top-bar"]')).toBeNull()
+    expect(document.querySelector('[data-testid="tile"]')).toBeNull()
+  })
 })
 
 describe('start-up', () => {

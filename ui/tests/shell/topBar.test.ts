@@ -21,7 +21,8 @@ describe('devices popover', () => {
   it('asks for the clients only when opened, follows changes and disconnects a row', async () => {
     useServerStore().deviceCount = 1
     const wrapper = mount(DevicesPopover, { attachTo: document.body })
-    expect(wrapper.text()).toContain('1 devices')
+    expect(wrapper.text()).toContain('1 device')
+    expect(wrapper.text()).not.toContain('1 devices')
     expect(bridge.callsOf('get_clients')).toEqual([])
 
     await wrapper.get('[data-testid="devices-badge"]').trigger('click')

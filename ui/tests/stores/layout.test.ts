@@ -103,6 +103,52 @@ describe('editing, saving and discarding', () => {
     expect(bridge.callsOf('save_layout_config')).toHaveLength(1)
   })
 
+  // A push the native side did not take (a signed-out page, a file that
+  // could not be written) saves nothing: the unsaved mark, the draft and the
+  // saved copy stay as they were, and the user is told.
+  it.each([
+    ['an edit saved with Sync', (store: ReturnType<typeof useLayoutStore>) => store.saveLayout(), 'Changed'],
+    ['a clean board switch', (store: ReturnType<typeof useLayoutStore>) => store.setBoard('b'), undefined],
+  ])('keeps %s unsaved when the push fails', async (_what, act, draftLabel) => {
+    localStorage.setItem('local_layout', JSON.stringify(twoBoards()))
+    const store = useLayoutStore()
+    await settle()
+    const savedBefore = localStorage.getItem('local_layout')
+    if (draftLabel) {
+      const edit = JSON.parse(JSON.stringify(store.layout)) as Layout
+      edit.pages[0].buttons[0].label = draftLabel
+      store.updateLayout(edit)
+    }
+    bridge.answer('save_layout_config', new Error('sign-in required'))
+    await act(store)
+    expect(store.dirty).toBe(true)
+    expect(localStorage.getItem('local_layout_draft')).not.toBeNull()
+    if (draftLabel) expect(localStorage.getItem('local_layout')).toBe(savedBefore)
+    expect(store.lastToast).toMatchObject({ kind: 'error', message: 'Not saved: sign-in required' })
+    if (draftLabel) expect(stored('local_layout_draft')?.pages[0].buttons[0].label).toBe(draftLabel)
+
+    bridge.answer('save_layout_config', null)
+    expect(await store.saveLayout()).toBe(true)
+    expect(store.dirty).toBe(false)
+    expect(localStorage.getItem('local_layout_draft')).toBeNull()
+  })
+
+  it('keeps an edit made while the layout is on its way unsaved', async () => {
+    const store = useLayoutStore()
+    await settle()
+    let release: () => void = () => undefined
+    bridge.answer('save_layout_config', () => new Promise<null>((resolve) => (release = () => resolve(null))))
+    store.addButton()
+    const saving = store.saveLayout()
+    await settle()
+    store.addButton()
+    release()
+    expect(await saving).toBe(true)
+    expect(store.dirty).toBe(true)
+    expect(stored('local_layout')?.pages[0].buttons).toHaveLength(10)
+    expect(stored('local_layout_draft')?.pages[0].buttons).toHaveLength(11)
+  })
+
   it('returns to the saved copy on discard, sending nothing', async () => {
     localStorage.setItem('local_layout', JSON.stringify(twoBoards()))
     const store = useLayoutStore()

@@ -10,29 +10,45 @@ namespace {
 
 // invoke(command, args): POST to /__vl/ipc/<command>, or /__vl/svc/<command>
 // for a framework service ("app.version"); resolves with "ok" and rejects
-// with the "err" text. listen(event, handler): one shared WebSocket to
+// with the "err" text. storage.load() and storage.write({set, remove}): the
+// page's storage at /__vl/storage. A 401 (this browser is not signed in) also
+// raises the window event "velmora:sign-in-required", which the page shows.
+// A dialog that the companion hands back ({"inPage": true, "defaultPath"}) is
+// asked here, with the browser's own boxes: confirm for a question, alert for
+// a message, a path typed into prompt (starting from the default path) for
+// open and save. listen(event, handler): one shared WebSocket to
 // /__vl/events for all listeners, opened on first use and opened again after
 // it drops (a restart of the program), dispatching {"event", "payload"} by
-// name; when it opens again after a drop the page is loaded anew, as a
-// restarted program shows its dashboard from the start; resolves with the unlisten function once the socket is open (or has
-// failed to open, the handler staying registered for the next attempt).
+// name; when it opens again after a drop, or after a refusal, the page is
+// loaded anew, as a restarted program shows its dashboard from the start; a
+// socket that closes before it ever opened asks the companion whether this
+// browser is still signed in. Resolves with the unlisten function once the
+// socket is open (or has failed to open, the handler staying registered for
+// the next attempt).
 constexpr std::string_view kTransport = R"JS(
   const EVENTS_PATH = "/__vl/events";
+  const STORAGE_PATH = "/__vl/storage";
   const REOPEN_DELAY_MS = 1000;
+  const SIGN_IN_REQUIRED = "velmora:sign-in-required";
+  const KEEPALIVE_MAX_BYTES = 60000;
   let socket = null;
   let waiting = [];
   let wasOpen = false;
+  let refused = false;
 
-  function invoke(command, args) {
-    const name = String(command);
-    const base = name.includes(".") ? "/__vl/svc/" : "/__vl/ipc/";
-    const request = {
-      method: "POST",
-      credentials: "same-origin",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify(args === undefined || args === null ? {} : args),
-    };
-    return fetch(base + encodeURIComponent(name), request).then(
+  function signInRequired() {
+    refused = true;
+    window.dispatchEvent(new Event(SIGN_IN_REQUIRED));
+  }
+
+  function send(path, method, body) {
+    const request = { method, credentials: "same-origin", headers: { "Content-Type": "application/json" } };
+    if (body !== undefined) {
+      request.body = JSON.stringify(body);
+      // A write made as the tab closes still arrives (small bodies only).
+      request.keepalive = request.body.length < KEEPALIVE_MAX_BYTES;
+    }
+    return fetch(path, request).then(
       async (response) => {
         let reply = null;
         try {
@@ -40,11 +56,72 @@ constexpr std::string_view kTransport = R"JS(
         } catch (_) {
           reply = null;
         }
+        if (response.status === 401) signInRequired();
         const fallback = "HTTP " + response.status;
         if (!response.ok) throw replyErrorText(reply, fallback);
         return replyValue(reply, fallback);
       },
       rejectedCall);
+  }
+
+  function call(name, args) {
+    const base = name.includes(".") ? "/__vl/svc/" : "/__vl/ipc/";
+    return send(base + encodeURIComponent(name), "POST", args === undefined || args === null ? {} : args);
+  }
+
+  // The page's storage, kept by the companion: every browser profile sees
+  // the same master copy of the layout.
+  const storage = Object.freeze({
+    load: () => send(STORAGE_PATH, "GET", undefined),
+    write: (changes) => send(STORAGE_PATH, "POST", changes).then(() => undefined),
+  });
+
+  function dialogText(args, fallback) {
+    const title = typeof args.title === "string" && args.title !== "" ? args.title : "";
+    const message = typeof args.message === "string" && args.message !== "" ? args.message : fallback;
+    return title !== "" && title !== message ? title + "\n\n" + message : message;
+  }
+
+  function filterHint(args) {
+    const filters = Array.isArray(args.filters) ? args.filters : [];
+    const extensions = filters.flatMap((f) => (f && Array.isArray(f.extensions) ? f.extensions : []));
+    return extensions.length > 0 ? " (" + extensions.map((e) => "*." + e).join(", ") + ")" : "";
+  }
+
+  function askForPath(label, args, start) {
+    const typed = window.prompt(dialogText(args, label + filterHint(args)), start);
+    if (typed === null || typed.trim() === "") return null;
+    return typed.trim();
+  }
+
+  // The person at the page answers: yes/no, a message seen, or a path.
+  function pageDialog(operation, args, reply) {
+    const start = typeof reply.defaultPath === "string" ? reply.defaultPath : "";
+    switch (operation) {
+      case "ask":
+      case "confirm":
+        return window.confirm(dialogText(args, ""));
+      case "message":
+        window.alert(dialogText(args, ""));
+        return true;
+      case "open": {
+        const label = args.directory ? "Path of the folder to open" : "Path of the file to open";
+        const path = askForPath(label, args, start);
+        return path !== null && args.multiple ? [path] : path;
+      }
+      case "save":
+        return askForPath("Save as (path of the file)", args, start);
+      default:
+        throw "dialog." + operation + " is not available";
+    }
+  }
+
+  function invoke(command, args) {
+    const name = String(command);
+    return call(name, args).then((value) => {
+      const asksPage = name.startsWith("dialog.") && value !== null && typeof value === "object" && value.inPage === true;
+      return asksPage ? pageDialog(name.slice("dialog.".length), args && typeof args === "object" ? args : {}, value) : value;
+    });
   }
 
   function settleWaiting() {
@@ -67,9 +144,11 @@ constexpr std::string_view kTransport = R"JS(
     if (socket !== null || handlers.size === 0) return;
     const scheme = location.protocol === "https:" ? "wss://" : "ws://";
     const ws = new WebSocket(scheme + location.host + EVENTS_PATH);
+    let opened = false;
     socket = ws;
     ws.onopen = () => {
-      if (wasOpen) {
+      opened = true;
+      if (wasOpen || refused) {
         location.reload();
         return;
       }
@@ -80,6 +159,8 @@ constexpr std::string_view kTransport = R"JS(
     ws.onclose = () => {
       socket = null;
       settleWaiting();
+      // A refused upgrade looks like any other close: ask with a plain call.
+      if (!opened && !refused) call("app.identifier", {}).catch(() => undefined);
       setTimeout(openSocket, REOPEN_DELAY_MS);
     };
   }

@@ -5,6 +5,7 @@
 
 #include "platform/shell/headless/dashboard_auth.hpp"
 #include "platform/shell/headless/dashboard_event_session.hpp"
+#include "platform/shell/headless/dashboard_http_rules.hpp"
 #include "platform/shell/headless/dashboard_limits.hpp"
 #include "platform/shell/headless/dashboard_responses.hpp"
 #include "platform/shell/headless/dashboard_wire.hpp"
@@ -45,10 +46,15 @@ void DashboardHttpSession::read_header() {
 void DashboardHttpSession::on_header(beast::error_code ec) {
     if (ec == http::error::header_limit) return refuse(431, "request headers too large");
     if (ec) return shut();
+    // Two Host headers could each be read as the one that was checked.
+    if (request().count(http::field::host) > 1) return refuse(400, "more than one Host header");
     route_ = route_dashboard_target(request().target(), state_->options().test_hooks);
     if (!is_checked_route(route_.kind)) {
         if (auto location = localhost_redirect(header(request(), http::field::host), state_->port(), request().target())) {
             return reply(redirect_response(request().version(), http::status::temporary_redirect, *location));
+        }
+        if (route_.kind == DashboardRoute::Kind::login && header(request(), http::field::host) != state_->access().host) {
+            return refuse(403, "host not allowed");
         }
     } else if (auto refused = refusal()) {
         return refuse(refused->status, refused->text);
@@ -101,6 +107,9 @@ void DashboardHttpSession::serve() {
             return call(handlers.command, route_.name, false);
         case Kind::service:
             return call(handlers.service, route_.name, false);
+        case Kind::storage:
+            if (!handlers.storage) break;
+            return call(handlers.storage, std::string(request().method_string()), true);
         case Kind::test: {
             std::string method(request().method_string());
             return call(handlers.test, method + " " + route_.name, true);
@@ -112,10 +121,12 @@ void DashboardHttpSession::serve() {
 }
 
 void DashboardHttpSession::serve_page() {
-    if (request().method() != http::verb::get) return refuse(405, "method not allowed");
-    auto asset = state_->handlers().asset(route_.path);
+    bool head = request().method() == http::verb::head;
+    if (request().method() != http::verb::get && !head) return refuse(405, "method not allowed");
+    bool brotli = !route_.path.ends_with(".html") && accepts_brotli(header(request(), http::field::accept_encoding));
+    auto asset = state_->handlers().asset(route_.path, brotli);
     if (!asset) return refuse(404, "asset not found: " + route_.path);
-    reply(asset_response(request().version(), std::move(*asset), state_->page_policy()));
+    reply(asset_response(request().version(), route_.path, std::move(*asset), state_->page_policy()), head);
 }
 
 void DashboardHttpSession::serve_login() {
@@ -164,12 +175,18 @@ void DashboardHttpSession::refuse(unsigned status, std::string_view text) {
     reply(error_response(version, status, text));
 }
 
-void DashboardHttpSession::reply(DashboardResponse response) {
+void DashboardHttpSession::reply(DashboardResponse response, bool head) {
     // A body left unread, or a request that was never read whole, ends the connection.
     bool keep_alive = parser_ && parser_->is_done() && request().keep_alive();
     response_ = std::move(response);
     response_.keep_alive(keep_alive);
     response_.prepare_payload();
+    if (head) {
+        // The headers of the GET, without its body.
+        std::size_t length = response_.body().size();
+        response_.body().clear();
+        response_.content_length(length);
+    }
     stream_.expires_after(kDashboardIdleTimeout);
     http::async_write(stream_, response_, [self = shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
         self->on_write(keep_alive, ec);

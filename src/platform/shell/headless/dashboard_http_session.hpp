@@ -34,7 +34,7 @@ private:
     void call(const IpcHandler& handler, std::string name, bool allow_get);
     void answer(IpcOutcome outcome);
     void refuse(unsigned status, std::string_view text);
-    void reply(DashboardResponse response);
+    void reply(DashboardResponse response, bool head = false);
     void on_write(bool keep_alive, beast::error_code ec);
     void shut();
 

@@ -2,6 +2,7 @@
 
 #include "platform/shell/headless/dashboard_bridge.hpp"
 #include "platform/shell/headless/dashboard_checks.hpp"
+#include "platform/shell/headless/dashboard_http_rules.hpp"
 #include "platform/shell/headless/dashboard_wire.hpp"
 
 namespace vl {
@@ -25,10 +26,17 @@ DashboardResponse redirect_response(unsigned http_version, http::status status, 
     return response;
 }
 
-DashboardResponse asset_response(unsigned http_version, DashboardAsset asset, std::string_view page_policy) {
+DashboardResponse asset_response(unsigned http_version, std::string_view path, DashboardAsset asset,
+                                 std::string_view page_policy) {
     DashboardResponse response{http::status::ok, http_version};
     response.set(http::field::content_type, asset.content_type);
-    if (media_type_is(asset.content_type, "text/html")) {
+    response.set(http::field::cache_control, page_cache_control(path));
+    // The same path answers plain or Brotli, by the request's Accept-Encoding.
+    response.set(http::field::vary, "Accept-Encoding");
+    if (asset.brotli) {
+        response.set(http::field::content_encoding, "br");
+        response.body() = std::move(asset.body);
+    } else if (media_type_is(asset.content_type, "text/html")) {
         response.set("Content-Security-Policy", page_policy);
         response.body() = inject_head_script(asset.body, dashboard_bridge_script());
     } else {

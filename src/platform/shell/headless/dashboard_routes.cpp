@@ -25,6 +25,8 @@ DashboardRoute api_route(std::string_view path, bool test_hooks) {
         route.kind = Kind::login;
     } else if (rest == "/events") {
         route.kind = Kind::events;
+    } else if (rest == "/storage") {
+        route.kind = Kind::storage;
     } else if (auto name = below(rest, "/ipc/")) {
         route = {Kind::command, std::string(path), std::string(*name)};
     } else if (auto name = below(rest, "/svc/")) {

@@ -15,6 +15,7 @@ struct DashboardRoute {
         command,  // POST /__vl/ipc/<command>
         service,  // POST /__vl/svc/<service>.<operation>
         events,   // WebSocket GET /__vl/events
+        storage,  // GET|POST /__vl/storage: the page's storage
         test,     // /__vl/test/<path>, only with the test hooks
         unknown,  // any other /__vl/ path
     };

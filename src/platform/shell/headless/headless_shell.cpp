@@ -8,7 +8,6 @@
 #include "platform/shell/headless/dashboard_server.hpp"
 #include "platform/shell/restart_in_place.hpp"
 #include "util/log.hpp"
-#include "util/random.hpp"
 
 namespace vl {
 namespace {
@@ -41,10 +40,6 @@ std::expected<HeadlessOptions, std::string> headless_options_from_env() {
         }
         options.token = token;
         ::unsetenv("VELMORA_DASHBOARD_TOKEN");
-    } else {
-        auto fresh = random_hex(kTokenBytes);
-        if (!fresh) return std::unexpected("no random bytes for the dashboard secret: " + fresh.error());
-        options.token = *fresh;
     }
     const char* hooks = std::getenv("VELMORA_TEST_HOOKS");
     options.test_hooks = hooks != nullptr && std::string_view(hooks) == "1";
@@ -78,12 +73,24 @@ std::expected<int, std::string> HeadlessShell::run_event_loop(const ShellConfig&
     handlers.test = [this](std::string name, Json args, IpcDone done) {
         handle_test(std::move(name), std::move(args), std::move(done));
     };
+    if (options_.page_store) {
+        handlers.storage = page_store_handler(options_.page_store, [this](std::function<void()> job) {
+            asio::post(runtime_.blocking_pool(), std::move(job));
+        });
+    }
     handlers.asset = options_.assets;
-    if (!handlers.asset) handlers.asset = [](std::string_view) -> std::optional<DashboardAsset> { return std::nullopt; };
+    if (!handlers.asset) handlers.asset = [](std::string_view, bool) -> std::optional<DashboardAsset> {
+            return std::nullopt;
+        };
     // The page's IPC and assets come from its own origin.
     handlers.page_policy = [&config](std::string_view origin, const std::vector<std::string>& script_hashes) {
         return config.page_policy.text(origin, origin, script_hashes);
     };
+    if (options_.token.empty()) {
+        auto secret = dashboard_secret(options_.runtime_dir);
+        if (!secret) return std::unexpected(secret.error());
+        options_.token = std::move(*secret);
+    }
     DashboardServerOptions server_options{options_.dashboard_port, options_.token, options_.test_hooks};
     auto server = DashboardServer::start(runtime_.io(), server_options, std::move(handlers));
     if (!server) return std::unexpected(server.error());
@@ -134,16 +141,32 @@ void HeadlessShell::register_service(std::string service, IpcHandler handler) {
 }
 
 IpcHandler HeadlessShell::dialog_service() {
-    return [this](std::string operation, Json, IpcDone done) {
-        std::optional<Json> answer = next_dialog_answer();
-        if (operation == "open" || operation == "save") {
-            done(IpcOutcome::ok(answer.value_or(Json(nullptr))));
-        } else if (operation == "ask" || operation == "message") {
-            done(IpcOutcome::ok(answer.has_value() && answer->is_boolean() ? *answer : Json(false)));
-        } else {
+    return [this](std::string operation, Json args, IpcDone done) {
+        if (operation != "open" && operation != "save" && operation != "ask" && operation != "confirm" &&
+            operation != "message") {
             done(IpcOutcome::err("dialog." + operation + " is not available"));
+            return;
         }
+        // An answer queued through the test surface comes first; otherwise the
+        // person at the page answers, through the page-side bridge.
+        if (std::optional<Json> answer = next_dialog_answer()) {
+            done(IpcOutcome::ok(std::move(*answer)));
+            return;
+        }
+        Json reply{{"inPage", true}};
+        if (operation == "open" || operation == "save") reply["defaultPath"] = dialog_start_path(args);
+        done(IpcOutcome::ok(std::move(reply)));
     };
+}
+
+std::string HeadlessShell::dialog_start_path(const Json& args) const {
+    std::filesystem::path given;
+    if (auto it = args.find("defaultPath"); it != args.end() && it->is_string()) given = it->get<std::string>();
+    if (given.is_absolute()) return given.string();
+    // A bare name (an export's file name) starts in the user's downloads.
+    auto folder = download_dir();
+    if (!folder) return given.string();
+    return (given.empty() ? *folder : *folder / given).string();
 }
 
 std::optional<Json> HeadlessShell::next_dialog_answer() {

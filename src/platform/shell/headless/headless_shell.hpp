@@ -14,6 +14,7 @@
 #include "platform/shell/headless/dashboard_server.hpp"
 #include "platform/shell/headless/headless_window.hpp"
 #include "platform/shell/headless/main_loop.hpp"
+#include "platform/shell/page_store.hpp"
 #include "platform/shell/shell.hpp"
 #include "platform/shell/shell_services.hpp"
 #include "platform/sim/sim_tray.hpp"
@@ -24,17 +25,21 @@ class Runtime;
 
 struct HeadlessOptions {
     std::uint16_t dashboard_port = 18089;
-    std::string token;  // the dashboard secret, 64 hex characters
+    std::string token;  // the dashboard secret, 64 hex characters; empty: the kept one or a fresh one
     bool test_hooks = false;
     std::filesystem::path runtime_dir;
     std::filesystem::path program;
     std::vector<std::string> args;  // program path first
     // The page and its files by path ("/index.html"); without it every page is "not found".
-    std::function<std::optional<DashboardAsset>(std::string_view path)> assets;
+    DashboardAssets assets;
+    // The page's storage; without it the page keeps its own (the browser profile's).
+    std::shared_ptr<PageStore> page_store;
 };
 
 // VELMORA_DASHBOARD_PORT, VELMORA_DASHBOARD_TOKEN (then removed from the
 // environment, so that no child inherits the secret) and VELMORA_TEST_HOOKS.
+// Without VELMORA_DASHBOARD_TOKEN the shell takes the secret that
+// dashboard.json keeps (dashboard_secret) when it starts.
 std::expected<HeadlessOptions, std::string> headless_options_from_env();
 
 class HeadlessShell final : public Shell {
@@ -67,6 +72,7 @@ private:
     void request_close();
     IpcOutcome click_tray_item(const Json& args);
     std::optional<Json> next_dialog_answer();
+    std::string dialog_start_path(const Json& args) const;
 
     Runtime& runtime_;
     std::string identifier_;

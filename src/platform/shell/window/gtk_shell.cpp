@@ -49,6 +49,10 @@ std::expected<int, std::string> GtkShell::run_event_loop(const ShellConfig& conf
     hooks.call = [this](std::string call, IpcDone done) {
         auto parsed = parse_bridge_call(call);
         if (!parsed) return done(IpcOutcome::err(parsed.error()));
+        if (auto method = page_storage_method(parsed->command)) {
+            if (!params_.page_store) return done(IpcOutcome::not_found("no page storage"));
+            return params_.page_store(std::string(*method), std::move(parsed->args), std::move(done));
+        }
         services_.call(std::move(parsed->command), std::move(parsed->args), std::move(done));
     };
     hooks.open_external = params_.open_external;

@@ -10,6 +10,8 @@ namespace {
 // rejects with the text. listen(event, handler): kept here and fed by
 // __VELMORA_EVENT__, which the shell calls for each event in emit order;
 // events with no listener are dropped. Resolves with the unlisten function.
+// storage.load() and storage.write(changes): the page's storage, by the call
+// names "vl:storage/GET" and "vl:storage/POST".
 constexpr std::string_view kTransport = R"JS(
   const channel = window.webkit.messageHandlers.velmora;
 
@@ -29,6 +31,12 @@ constexpr std::string_view kTransport = R"JS(
   function listen(event, handler) {
     return Promise.resolve(addListener(event, handler));
   }
+
+  // The page's storage, kept by the companion (one master copy for every shell).
+  const storage = Object.freeze({
+    load: () => invoke("vl:storage/GET", null),
+    write: (changes) => invoke("vl:storage/POST", changes).then(() => undefined),
+  });
 
   Object.defineProperty(window, "__VELMORA_EVENT__", { value: dispatch });
 )JS";
@@ -87,6 +95,14 @@ std::expected<BridgeCall, std::string> parse_bridge_call(std::string_view text) 
         out.args = *args;
     }
     return out;
+}
+
+std::optional<std::string_view> page_storage_method(std::string_view command) {
+    constexpr std::string_view kPrefix = "vl:storage/";
+    if (!command.starts_with(kPrefix)) return std::nullopt;
+    std::string_view method = command.substr(kPrefix.size());
+    if (method == "GET" || method == "POST") return method;
+    return std::nullopt;
 }
 
 std::string bridge_reply_text(const IpcOutcome& outcome) {

@@ -37,7 +37,8 @@ std::optional<std::string> page_file_key(std::string_view path);
 std::string menu_label(std::string_view text);
 
 // The script the web view runs at the start of every page of the app:
-// `window.__VELMORA__ = { invoke, listen }` over the script message handler.
+// `window.__VELMORA__ = { invoke, listen, storage }` over the script
+// message handler.
 std::string_view window_bridge_script();
 
 // A call of the page's invoke(): {"command": text, "args": object or null}.
@@ -46,6 +47,11 @@ struct BridgeCall {
     Json args;
 };
 std::expected<BridgeCall, std::string> parse_bridge_call(std::string_view text);
+
+// The bridge's storage calls go by names that no command or service can
+// have ("vl:storage/GET", "vl:storage/POST"): the method, or nullopt for
+// any other call.
+std::optional<std::string_view> page_storage_method(std::string_view command);
 
 // The answer the page's invoke() reads: {"ok": value} or {"err": text}.
 std::string bridge_reply_text(const IpcOutcome& outcome);

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/shell/ipc.hpp"
+
 namespace vl {
 
 class Shell;
@@ -31,6 +33,8 @@ struct WindowShellParams {
     std::function<std::optional<PageFile>(std::string_view path)> files;
     // Hands a web address to the user's browser (after its own checks).
     std::function<void(std::string url)> open_external;
+    // The page's storage (page_store.hpp): "GET" every item, "POST" changes.
+    IpcHandler page_store;
     // VELMORA_TEST_HOOKS=1: the test interface on the session bus.
     bool test_hooks = false;
 };

@@ -26,6 +26,7 @@ export const en: MessageTable<typeof vi> = {
     qrTitle: 'Show the pairing QR code',
     yourComputer: 'Your computer',
     devices: '{count} devices',
+    devices_one: '{count} device',
     devicesTitle: 'Connected devices',
     devicesEmpty: 'No device is connected',
     deviceUnnamed: 'Unnamed device',
@@ -36,6 +37,15 @@ export const en: MessageTable<typeof vi> = {
     syncTitle: 'Save the layout and send it to every device',
     sync: 'Sync',
     settingsTitle: 'Settings',
+  },
+  signIn: {
+    title: 'Not signed in',
+    what: 'The companion refused this page because this browser is not signed in to it. Nothing you do here is saved or sent to your devices until you sign in.',
+    where: 'Sign in with the link that make run opened in your browser, or with the "url" in the file dashboard.json in the companion\'s runtime folder ($XDG_RUNTIME_DIR/com.orvane.velmora.app/dashboard.json, readable by you alone).',
+    reload: 'Reload after signing in',
+    storageTitle: 'The dashboard\'s storage could not be read',
+    storageWhat: 'The companion keeps this page\'s storage, with the master copy of your layout. It could not be read, so the dashboard stays closed rather than replace your layout with the built-in one.',
+    retry: 'Try again',
   },
   connection: {
     connected: 'Connected',
@@ -197,6 +207,7 @@ export const en: MessageTable<typeof vi> = {
   sync: {
     synced: 'Synced',
     syncedLocal: 'Saved locally',
+    failed: 'Not saved: {error}',
   },
   backup: {
     exported: 'Layout exported',

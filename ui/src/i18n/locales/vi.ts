@@ -23,6 +23,7 @@ export const vi = {
     qrTitle: 'Hiện mã QR ghép nối',
     yourComputer: 'Máy tính của bạn',
     devices: '{count} thiết bị',
+    devices_one: '{count} thiết bị',
     devicesTitle: 'Thiết bị đã kết nối',
     devicesEmpty: 'Chưa có thiết bị nào kết nối',
     deviceUnnamed: 'Thiết bị chưa đặt tên',
@@ -33,6 +34,15 @@ export const vi = {
     syncTitle: 'Lưu bố cục và gửi tới mọi thiết bị',
     sync: 'Đồng bộ',
     settingsTitle: 'Cài đặt',
+  },
+  signIn: {
+    title: 'Chưa đăng nhập',
+    what: 'Companion đã từ chối trang này vì trình duyệt này chưa đăng nhập. Mọi thao tác ở đây sẽ không được lưu hay gửi tới thiết bị của bạn cho đến khi bạn đăng nhập.',
+    where: 'Hãy đăng nhập bằng liên kết mà make run đã mở trong trình duyệt, hoặc bằng "url" trong tệp dashboard.json ở thư mục runtime của Companion ($XDG_RUNTIME_DIR/com.orvane.velmora.app/dashboard.json, chỉ bạn đọc được).',
+    reload: 'Tải lại sau khi đăng nhập',
+    storageTitle: 'Không đọc được bộ nhớ của bảng điều khiển',
+    storageWhat: 'Companion giữ bộ nhớ của trang này, gồm bản gốc bố cục của bạn. Không đọc được bộ nhớ đó, nên bảng điều khiển không mở để tránh thay bố cục của bạn bằng bố cục mặc định.',
+    retry: 'Thử lại',
   },
   connection: {
     connected: 'Đã kết nối',
@@ -194,6 +204,7 @@ export const vi = {
   sync: {
     synced: 'Đã đồng bộ',
     syncedLocal: 'Đã lưu trên máy',
+    failed: 'Chưa lưu: {error}',
   },
   backup: {
     exported: 'Đã xuất bố cục',

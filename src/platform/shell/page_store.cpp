@@ -1,0 +1,117 @@
+#include "platform/shell/page_store.hpp"
+
+#include <cerrno>
+
+#include "util/error_text.hpp"
+#include "util/file_io.hpp"
+#include "util/log.hpp"
+
+namespace vl {
+namespace {
+
+// The page's whole storage; the dashboard's requests are bounded below this.
+constexpr std::size_t kPageStoreMaxBytes = 64u << 20;
+
+bool is_text_map(const Json& value) {
+    if (!value.is_object()) return false;
+    for (const auto& [key, text] : value.items()) {
+        if (!text.is_string()) return false;
+    }
+    return true;
+}
+
+std::filesystem::path staging_path(const std::filesystem::path& file) {
+    auto staging = file;
+    staging += ".tmp";
+    return staging;
+}
+
+}  // namespace
+
+std::expected<void, std::string> apply_page_storage_changes(Json& items, const Json& changes) {
+    if (!changes.is_object()) return std::unexpected(std::string("storage changes are a JSON object"));
+    auto set = changes.find("set");
+    auto remove = changes.find("remove");
+    if (set != changes.end() && !is_text_map(*set)) {
+        return std::unexpected(std::string("\"set\" must map keys to texts"));
+    }
+    if (remove != changes.end()) {
+        if (!remove->is_array()) return std::unexpected(std::string("\"remove\" must list keys"));
+        for (const auto& key : *remove) {
+            if (!key.is_string()) return std::unexpected(std::string("\"remove\" must list keys"));
+        }
+        for (const auto& key : *remove) items.erase(key.get_ref<const std::string&>());
+    }
+    if (set != changes.end()) {
+        for (const auto& [key, text] : set->items()) items[key] = text;
+    }
+    return {};
+}
+
+PageStore::PageStore(std::filesystem::path file, Seed seed) : file_(std::move(file)), seed_(std::move(seed)) {}
+
+std::expected<void, std::string> PageStore::load_locked() {
+    if (items_) return {};
+    auto text = read_file_no_follow(file_, kPageStoreMaxBytes);
+    if (!text && text.error() == std::errc::no_such_file_or_directory) {
+        Json seeded = seed_ ? seed_() : Json::object();
+        items_ = is_text_map(seeded) ? std::move(seeded) : Json::object();
+        return {};
+    }
+    if (!text) return std::unexpected("cannot read " + file_.string() + ": " + io_error_text(text.error()));
+    auto parsed = parse_strict(*text);
+    if (!parsed || !is_text_map(*parsed)) {
+        // Kept for the user, out of the way; the page starts from nothing
+        // rather than from a copy it cannot read.
+        auto aside = file_;
+        aside += ".broken";
+        (void)rename_file(file_, aside);
+        log_line("warn", "app", "page storage " + file_.string() + " was damaged; kept as " + aside.string());
+        items_ = Json::object();
+        return {};
+    }
+    items_ = std::move(*parsed);
+    return {};
+}
+
+std::expected<Json, std::string> PageStore::items() {
+    std::lock_guard guard(lock_);
+    if (auto loaded = load_locked(); !loaded) return std::unexpected(loaded.error());
+    return *items_;
+}
+
+std::expected<void, std::string> PageStore::apply(const Json& changes) {
+    std::lock_guard guard(lock_);
+    if (auto loaded = load_locked(); !loaded) return std::unexpected(loaded.error());
+    Json next = *items_;
+    if (auto applied = apply_page_storage_changes(next, changes); !applied) return applied;
+    if (auto made = make_directories(file_.parent_path()); !made) {
+        return std::unexpected("cannot create " + file_.parent_path().string() + ": " + io_error_text(made.error()));
+    }
+    auto staging = staging_path(file_);
+    if (auto written = write_file_synced(staging, dump_compact(next)); !written) {
+        return std::unexpected("cannot write " + staging.string() + ": " + io_error_text(written.error()));
+    }
+    if (auto renamed = rename_file_synced(staging, file_); !renamed) {
+        return std::unexpected("cannot replace " + file_.string() + ": " + io_error_text(renamed.error()));
+    }
+    items_ = std::move(next);
+    return {};
+}
+
+IpcHandler page_store_handler(std::shared_ptr<PageStore> store, BlockingRunner run_blocking) {
+    return [store = std::move(store), run_blocking = std::move(run_blocking)](std::string method, Json args,
+                                                                             IpcDone done) {
+        run_blocking([store, method = std::move(method), args = std::move(args), done = std::move(done)] {
+            if (method == "GET") {
+                auto items = store->items();
+                return done(items ? IpcOutcome::ok(std::move(*items)) : IpcOutcome::err(items.error()));
+            }
+            if (method != "POST") return done(IpcOutcome::not_found("the page's storage answers GET and POST"));
+            auto applied = store->apply(args);
+            done(applied ? IpcOutcome::ok(nullptr) : IpcOutcome::err(applied.error()));
+        });
+    };
+}
+
+}  // namespace vl

@@ -1,0 +1,59 @@
+// The dashboard page's storage, kept by the companion rather than by a
+// browser profile: the page keeps the master copy of the layout in it, so
+// every browser (and both shells) must see the same one, and a profile with
+// an empty storage must never push the built-in default over layout.json.
+// One JSON object of texts in a file of the data folder, replaced through a
+// staging file. Thread-safe; reads and writes block on the file.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/shell/ipc.hpp"
+#include "util/json.hpp"
+
+namespace vl {
+
+inline constexpr std::string_view kPageStoreFileName = "dashboard_storage.json";
+
+// Applies {"set": {key: text, ...}, "remove": [key, ...]} (either may be
+// absent; removals first) to `items`; a change of another shape changes
+// nothing and says why.
+std::expected<void, std::string> apply_page_storage_changes(Json& items, const Json& changes);
+
+class PageStore {
+public:
+    // The items a store without a file starts with (the saved layout of an
+    // earlier version, say); called at most once.
+    using Seed = std::function<Json()>;
+
+    PageStore(std::filesystem::path file, Seed seed);
+
+    // Every item, {key: text}.
+    std::expected<Json, std::string> items();
+    // Applies the changes and writes the file before it answers.
+    std::expected<void, std::string> apply(const Json& changes);
+
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    std::expected<void, std::string> load_locked();
+
+    std::mutex lock_;
+    std::filesystem::path file_;
+    Seed seed_;
+    std::optional<Json> items_;
+};
+
+// The store as the shells' bridges reach it: "GET" answers every item,
+// "POST" applies its arguments as changes and answers null. Each call runs
+// through `run_blocking`, as the file is read and written there.
+using BlockingRunner = std::function<void(std::function<void()>)>;
+IpcHandler page_store_handler(std::shared_ptr<PageStore> store, BlockingRunner run_blocking);
+
+}  // namespace vl

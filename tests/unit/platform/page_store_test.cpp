@@ -1,0 +1,97 @@
+// The page's storage that the companion keeps for the dashboard.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/shell/page_store.hpp"
+#include "temp_dir.hpp"
+#include "util/file_io.hpp"
+
+namespace vl {
+namespace {
+
+TEST(PageStorageChanges, AppliedOrRefusedWhole) {
+    struct Case {
+        const char* what;
+        const char* changes;
+        const char* after;  // nullptr: refused, the items unchanged
+    } cases[] = {
+        {"set and replace", R"({"set":{"a":"2","c":"3"}})", R"({"a":"2","b":"1","c":"3"})"},
+        {"remove, missing keys too", R"({"remove":["a","zzz"]})", R"({"b":"1"})"},
+        {"removals before sets", R"({"remove":["a"],"set":{"a":"9"}})", R"({"a":"9","b":"1"})"},
+        {"nothing", R"({})", R"({"a":"1","b":"1"})"},
+        {"a value that is no text", R"({"set":{"a":2}})", nullptr},
+        {"set of another shape", R"({"set":["a"]})", nullptr},
+        {"remove of another shape", R"({"remove":"a"})", nullptr},
+        {"a key to remove that is no text", R"({"remove":["b",1]})", nullptr},
+        {"not an object", R"(["a"])", nullptr},
+    };
+    for (const auto& c : cases) {
+        Json items = Json::parse(R"({"a":"1","b":"1"})");
+        auto applied = apply_page_storage_changes(items, Json::parse(c.changes));
+        EXPECT_EQ(applied.has_value(), c.after != nullptr) << c.what;
+        EXPECT_EQ(items, Json::parse(c.after ? c.after : R"({"a":"1","b":"1"})")) << c.what;
+    }
+}
+
+class PageStoreTest : public testing::Test {
+protected:
+    std::filesystem::path file() const { return temp_.path() / "data" / std::string(kPageStoreFileName); }
+
+    PageStore store(Json seed = Json::object()) {
+        return PageStore(file(), [this, seed] {
+            ++seeded_;
+            return seed;
+        });
+    }
+
+    TempDir temp_;
+    int seeded_ = 0;
+};
+
+TEST_F(PageStoreTest, WritesThroughAndASecondStoreReadsTheSame) {
+    auto first = store();
+    ASSERT_TRUE(first.apply(Json::parse(R"({"set":{"local_layout":"{\"rows\":9}","vl-mode":"dark"}})")));
+    ASSERT_TRUE(first.apply(Json::parse(R"({"remove":["vl-mode"]})")));
+    EXPECT_FALSE(std::filesystem::exists(file().string() + ".tmp")) << "the staging file is renamed into place";
+    auto second = store();
+    auto items = second.items();
+    ASSERT_TRUE(items) << items.error();
+    EXPECT_EQ(*items, Json::parse(R"({"local_layout":"{\"rows\":9}"})"));
+}
+
+TEST_F(PageStoreTest, SeedsOnlyAStoreThatHasNoFile) {
+    Json seed{{"local_layout", "{\"boards\":[]}"}};
+    auto fresh = store(seed);
+    EXPECT_EQ(*fresh.items(), seed);
+    EXPECT_EQ(*fresh.items(), seed);
+    EXPECT_EQ(seeded_, 1);
+    ASSERT_TRUE(fresh.apply(Json::parse(R"({"remove":["local_layout"]})")));
+    auto later = store(seed);
+    EXPECT_EQ(*later.items(), Json::object()) << "an emptied storage stays empty";
+    EXPECT_EQ(seeded_, 1);
+}
+
+TEST_F(PageStoreTest, ADamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
+    ASSERT_TRUE(make_directories(file().parent_path()));
+    ASSERT_TRUE(write_file_in_place(file(), R"({"local_layout": 3})"));
+    auto damaged = store(Json{{"x", "seed"}});
+    EXPECT_EQ(*damaged.items(), Json::object());
+    EXPECT_EQ(seeded_, 0) << "a damaged file is not a missing one";
+    EXPECT_EQ(*read_file(file().string() + ".broken"), R"({"local_layout": 3})");
+}
+
+TEST_F(PageStoreTest, NeverReadsOrWritesThroughASymlink) {
+    ASSERT_TRUE(make_directories(file().parent_path()));
+    auto elsewhere = temp_.path() / "elsewhere.json";
+    ASSERT_TRUE(write_file_in_place(elsewhere, R"({"secret":"kept"})"));
+    std::filesystem::create_symlink(elsewhere, file());
+    auto linked = store();
+    EXPECT_FALSE(linked.items());
+    EXPECT_FALSE(linked.apply(Json::parse(R"({"set":{"a":"1"}})")));
+    EXPECT_EQ(*read_file(elsewhere), R"({"secret":"kept"})");
+}
+
+}  // namespace
+}  // namespace vl

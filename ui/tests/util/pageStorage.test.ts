@@ -1,0 +1,101 @@
+import { createPinia, setActivePinia } from 'pinia'
+import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { setLocale } from '../../src/i18n'
+import type { Layout } from '../../src/layout/types'
+import { useLayoutStore } from '../../src/stores/layout'
+import {
+  attachPageStorage,
+  detachPageStorage,
+  pageStorageSettled,
+  readText,
+  removeKey,
+  writeText,
+} from '../../src/util/storage'
+import { FakeBridge, removeBridge, settle } from '../fakeBridge'
+
+let bridge: FakeBridge
+
+beforeEach(() => {
+  localStorage.clear()
+  setLocale('en')
+  setActivePinia(createPinia())
+  bridge = new FakeBridge().withStorage({ 'vl-mode': 'light' }).install()
+})
+
+afterEach(() => {
+  detachPageStorage()
+  removeBridge()
+})
+
+describe('the companion keeps the page storage', () => {
+  it('reads its copy, writes every change through in order, and leaves the browser profile alone', async () => {
+    localStorage.setItem('vl-mode', 'dark')
+    await attachPageStorage()
+    expect(readText('vl-mode')).toBe('light')
+
+    const storage = bridge.storage!
+    storage.hold()
+    writeText('a', '1')
+    await settle()
+    // Made while the first write is on its way: sent together, the last word winning.
+    writeText('b', '2')
+    writeText('a', '3')
+    removeKey('vl-mode')
+    writeText('c', 'x')
+    removeKey('c')
+    storage.release()
+    await pageStorageSettled()
+    await settle()
+    expect(storage.writes).toEqual([
+      { set: { a: '1' }, remove: [] },
+      { set: { b: '2', a: '3' }, remove: ['vl-mode', 'c'] },
+    ])
+    expect(storage.items).toEqual({ a: '3', b: '2' })
+    expect(localStorage.getItem('vl-mode')).toBe('dark')
+    expect(localStorage.getItem('a')).toBeNull()
+  })
+
+  it('sends a failed write again with the next change, newer values winning', async () => {
+    await attachPageStorage()
+    const storage = bridge.storage!
+    storage.failWrites = 'sign-in required'
+    writeText('a', '1')
+    writeText('b', '1')
+    await pageStorageSettled()
+    expect(storage.writes).toEqual([])
+    storage.failWrites = null
+    writeText('b', '2')
+    await pageStorageSettled()
+    await settle()
+    expect(storage.items).toEqual({ 'vl-mode': 'light', a: '1', b: '2' })
+  })
+
+  it.each([
+    ['cannot be read', (b: FakeBridge) => (b.storage!.failLoad = 'sign-in required')],
+    ['is not a map of texts', (b: FakeBridge) => (b.storage!.items = { n: 1 as unknown as string })],
+  ])('is not replaced by the browser profile when it %s', async (_what, spoil) => {
+    spoil(bridge)
+    localStorage.setItem('vl-mode', 'dark')
+    await expect(attachPageStorage()).rejects.toBeDefined()
+    writeText('x', 'y')
+    await settle()
+    expect(bridge.storage!.writes).toEqual([])
+  })
+})
+
+describe('a browser profile with an empty storage', () => {
+  // The saved layout lives in the companion, so a new profile shows it and
+  // hands it (not the built-in default) to layout.json.
+  it('shows and pushes the layout kept by the companion', async () => {
+    const saved = { rows: 9, cols: 12, gridUnit: 3, buttons: [{ id: 'mine', label: 'Mine', x: 0, y: 0, w: 3, h: 3 }] }
+    bridge.storage!.items.local_layout = JSON.stringify(saved)
+    await attachPageStorage()
+    const store = useLayoutStore()
+    await settle()
+    expect(store.currentButtons.map((b) => b.id)).toEqual(['mine'])
+    const pushed = bridge.callsOf('save_layout_config')
+    expect(pushed).toHaveLength(1)
+    expect((pushed[0].layout as Layout).boards[0].pages[0].buttons.map((b) => b.id)).toEqual(['mine'])
+    expect(localStorage.getItem('local_layout')).toBeNull()
+  })
+})
