@@ -8,7 +8,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { request as httpRequest } from 'node:http';
 import { join } from 'node:path';
 import WebSocket from 'ws';
-import { BIN, companionEnv, eventually, makeHome, prerequisite, withCompanion } from './lib/companion.mjs';
+import { BIN, companionEnv, eventually, freePort, makeHome, prerequisite, serverJson, withCompanion } from './lib/companion.mjs';
 
 test('window visibility at start follows the preference and "--hidden"', async () => {
   const cases = [
@@ -209,7 +209,8 @@ test('a start without a display, or told to be headless, maps neither GTK nor We
 });
 
 test('an unknown VELMORA_SHELL ends start-up with a message', async () => {
-  const dirs = makeHome();
+  // A port of its own, should it ever get as far as listening.
+  const dirs = makeHome({ files: { 'server.json': serverJson(await freePort()) } });
   try {
     const child = spawn(BIN, [], { env: companionEnv(dirs, { VELMORA_SHELL: 'gtk' }), stdio: ['ignore', 'ignore', 'pipe'] });
     let stderr = '';
