@@ -72,7 +72,15 @@ function decodeQr(page) {
   }
 }
 
-const readJson = (file) => JSON.parse(readFileSync(file, 'utf8'))
+// app_prefs.json is rewritten in place: a read in the middle of a write sees
+// part of it, which counts as "not there yet" for the waits below.
+const readJson = (file) => {
+  try {
+    return JSON.parse(readFileSync(file, 'utf8'))
+  } catch {
+    return {}
+  }
+}
 
 describe('pairing code and status', () => {
   test('the QR code in the dialog decodes to the pairing URI of the LAN address and the running port', async () => {
