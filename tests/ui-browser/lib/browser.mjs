@@ -27,13 +27,23 @@ export const CHROMIUM_FLAGS = [
 // Runs in the page before its own scripts. The companion's inline bridge
 // assigns window.__VELMORA__ once; the setter wraps that object so every
 // invoke and listen is noted in call order, and the name of every invoke
-// once it has been answered (before the caller's own code goes on).
+// once it has been answered (before the caller's own code goes on). Writes
+// to the page's storage are counted, so that a test can wait until the
+// companion holds what the page holds (storageSettled).
 export function recordBridgeCalls() {
   const calls = []
   const answered = []
   const violations = []
   let bridge
-  Object.defineProperty(window, '__vlRecord', { value: { calls, answered, violations } })
+  let writing = 0
+  // Settled once no write is on its way at a task boundary (a write that ends
+  // may be followed at once by the next one, in the same task).
+  const storageSettled = async () => {
+    do {
+      await new Promise((resolve) => setTimeout(resolve, 0))
+    } while (writing > 0)
+  }
+  Object.defineProperty(window, '__vlRecord', { value: { calls, answered, violations, storageSettled } })
   document.addEventListener('securitypolicyviolation', (e) => {
     violations.push(`${e.violatedDirective} ${e.blockedURI}`)
   })
@@ -41,8 +51,15 @@ export function recordBridgeCalls() {
     configurable: true,
     get: () => bridge,
     set: (real) => {
+      const storage = real.storage && Object.freeze({
+        load: () => real.storage.load(),
+        write(changes) {
+          writing += 1
+          return real.storage.write(changes).finally(() => { writing -= 1 })
+        },
+      })
       bridge = Object.freeze({
-        storage: real.storage,
+        storage,
         invoke(command, args) {
           calls.push({ kind: 'invoke', name: String(command), args: args ?? null })
           const reply = real.invoke(command, args)
@@ -100,9 +117,13 @@ export async function pageLayout(page) {
   return text === undefined ? null : JSON.parse(text)
 }
 
-// Every item of the page's storage, read as the page reads it (its session).
+// Every item of the page's storage, read as the page reads it (its session),
+// once the page's writes have reached the companion.
 export function pageStorageItems(page) {
-  return page.evaluate(async () => (await (await fetch('/__vl/storage', { credentials: 'same-origin' })).json()).ok)
+  return page.evaluate(async () => {
+    await window.__vlRecord?.storageSettled()
+    return (await (await fetch('/__vl/storage', { credentials: 'same-origin' })).json()).ok
+  })
 }
 
 // Signs in through the companion's link and waits for the board's tiles.
