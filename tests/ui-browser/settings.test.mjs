@@ -172,7 +172,8 @@ describe('settings', () => {
       await eventually(() => existsSync(prefsFile) && readJson(prefsFile).runInBackground === false)
       await page.click(testid('normalize-switch'))
       await eventually(() => readJson(prefsFile).audioNormalize === false)
-      assert.equal(await page.getAttribute(testid('normalize-switch'), 'data-on'), 'false')
+      // The switch follows once the companion has answered.
+      await page.waitForSelector(`${testid('normalize-switch')}[data-on="false"]`)
 
       // Reopened, the dialog reads the switches back from the companion.
       await page.keyboard.press('Escape')
