@@ -17,8 +17,10 @@
 #include "link/link_state.hpp"
 #include "link/origin_rule.hpp"
 #include "link/pad_session.hpp"
+#include "link/pending_connections.hpp"
 #include "link/sniff.hpp"
 #include "link/ws_net.hpp"
+#include "platform/socket_state.hpp"
 #include "util/clock.hpp"
 #include "util/error_text.hpp"
 #include "util/log.hpp"
@@ -29,34 +31,69 @@ namespace {
 using namespace asio::experimental::awaitable_operators;
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 
-// Waits until the socket has something to read (data, or the peer's end)
-// or the deadline passes; false on the deadline or an error.
-asio::awaitable<bool> readable_before(tcp::socket& socket, std::chrono::steady_clock::time_point deadline) {
+// Waits until the socket is ready for `what` (to read: data, or the peer's
+// end; an error: the connection failed or is shut down both ways) or the
+// deadline passes; false on the deadline or an error of the wait.
+asio::awaitable<bool> ready_before(tcp::socket& socket, tcp::socket::wait_type what,
+                                   std::chrono::steady_clock::time_point deadline) {
     asio::steady_timer timer(socket.get_executor(), deadline);
-    auto first = co_await (socket.async_wait(tcp::socket::wait_read, use_tuple) || timer.async_wait(use_tuple));
+    auto first = co_await (socket.async_wait(what, use_tuple) || timer.async_wait(use_tuple));
     if (first.index() != 0) co_return false;
     auto [ec] = std::get<0>(first);
     co_return !ec;
 }
 
+// Until it is reset, the socket counts as readable only with more than
+// `bytes` bytes waiting (or once the peer has finished or failed).
+void wake_when_more_than(tcp::socket& socket, std::size_t bytes) {
+    boost::system::error_code ignored;
+    socket.set_option(tcp::socket::receive_low_watermark(static_cast<int>(bytes + 1)), ignored);
+}
+
+// During the sniff the socket's own calls never wait: a look at its bytes
+// after a wake-up that brought none must not hold a runtime thread. On every
+// way out, its wake-up is put back to any byte and its calls to waiting.
+struct SniffMode {
+    tcp::socket& socket;
+    explicit SniffMode(tcp::socket& s) : socket(s) {
+        boost::system::error_code ignored;
+        socket.non_blocking(true, ignored);
+    }
+    ~SniffMode() {
+        wake_when_more_than(socket, 0);
+        boost::system::error_code ignored;
+        socket.non_blocking(false, ignored);
+    }
+};
+
 // Looks at up to ten first bytes without consuming them, for at most the
-// sniff window: a beginning of a blob request is looked at again every few
-// milliseconds until it is complete or the window has passed.
+// sniff window. A beginning of a blob request is looked at again only when
+// more bytes have come: the socket's low watermark is set just past what is
+// already there, so the wait ends on the next byte, not on the bytes that
+// are waiting. A peer that has stopped sending part-way cannot complete the
+// request; its verdict waits for the window's end like any other, unless
+// the connection fails or is evicted meanwhile.
 asio::awaitable<SniffVerdict> sniff_first_bytes(tcp::socket& socket) {
     auto deadline = std::chrono::steady_clock::now() + kSniffWindow;
-    asio::steady_timer pause(socket.get_executor());
+    SniffMode mode(socket);
     std::array<char, kSniffLength> bytes{};
+    std::size_t seen = 0;
     for (;;) {
-        bool readable = co_await readable_before(socket, deadline);
+        bool readable = co_await ready_before(socket, tcp::socket::wait_read, deadline);
         if (!readable) co_return SniffVerdict::pad;
         boost::system::error_code ec;
         std::size_t count = socket.receive(asio::buffer(bytes), tcp::socket::message_peek, ec);
+        if (ec == asio::error::would_block) continue;  // woken without a byte: wait again
         if (ec) co_return SniffVerdict::pad;
         SniffVerdict verdict = classify_first_bytes(std::string_view(bytes.data(), count));
         if (verdict != SniffVerdict::undecided) co_return verdict;
         if (std::chrono::steady_clock::now() >= deadline) co_return SniffVerdict::pad;
-        pause.expires_after(kSniffRetryPause);
-        co_await pause.async_wait(use_tuple);
+        if (count == seen && peer_finished_sending(socket.native_handle())) {
+            co_await ready_before(socket, tcp::socket::wait_error, deadline);
+            co_return SniffVerdict::pad;
+        }
+        seen = count;
+        wake_when_more_than(socket, count);
     }
 }
 
@@ -128,20 +165,33 @@ std::string peer_text(const tcp::endpoint& peer) { return peer.address().to_stri
 
 }  // namespace
 
+// What a connection evicted from the pending ones is told in its log line.
+constexpr std::string_view kEvictedText = "too many connections waiting for their handshake, the oldest is dropped";
+
 asio::awaitable<void> handle_connection(tcp::socket socket, tcp::endpoint peer, BroadcastSender hub, App& app) {
-    SniffVerdict verdict = co_await sniff_first_bytes(socket);
+    LinkState& link = *app.link;
+    WsStream ws(std::move(socket));
+    tcp::socket& raw = beast::get_lowest_layer(ws).socket();
+    // Made after the stream, so that it is released before the stream closes
+    // the descriptor that an eviction shuts down.
+    int descriptor = raw.native_handle();
+    PendingTicket pending =
+        link.pending.admit(peer.address().to_string(), [descriptor] { shut_down_both_ways(descriptor); });
+    SniffVerdict verdict = co_await sniff_first_bytes(raw);
+    if (verdict == SniffVerdict::blob) pending.release();
+    if (pending.evicted()) co_return;
     if (verdict == SniffVerdict::blob) {
-        co_await hand_to_blob_handler(app, std::move(socket));
+        co_await hand_to_blob_handler(app, ws.next_layer().release_socket());
         co_return;
     }
-    LinkState& link = *app.link;
     std::string conn = peer_text(peer);
     ClientGuard guard = link.clients.register_client(conn, registration_time(app));
-    WsStream ws(std::move(socket));
     auto accepted = co_await accept_handshake(ws, link.pc_host_name());
+    pending.release();
+    if (pending.evicted()) accepted = std::unexpected(std::string(kEvictedText));
     if (!accepted) {
         boost::system::error_code ignored;
-        beast::get_lowest_layer(ws).socket().close(ignored);
+        raw.close(ignored);
         guard.release();
         log_line("warn", "ws", "connection " + conn + " failed: " + accepted.error());
         co_return;

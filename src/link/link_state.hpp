@@ -15,6 +15,7 @@
 #include "link/hub.hpp"
 #include "link/link_events.hpp"
 #include "link/pad_context.hpp"
+#include "link/pending_connections.hpp"
 #include "link/server_status.hpp"
 
 namespace vl {
@@ -30,6 +31,8 @@ public:
     ClientRegistry clients;
     WsHub WS_HUB;
     WsServerStatusCell server_status;
+    // Connections still sniffed or in their handshake, bounded.
+    PendingConnections pending;
 
     // Every valid pad message goes here; while none is installed, valid
     // messages are ignored like messages of an unknown type.

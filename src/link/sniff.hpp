@@ -10,11 +10,10 @@ namespace vl {
 
 inline constexpr std::size_t kSniffLength = 10;
 inline constexpr std::chrono::seconds kSniffWindow{2};
-inline constexpr std::chrono::milliseconds kSniffRetryPause{5};
 
 enum class SniffVerdict {
     blob,       // "GET /blob/" or "PUT /blob/"
-    undecided,  // a beginning of one of them: look again until the deadline
+    undecided,  // a beginning of one of them: look again when more has come, until the deadline
     pad,        // anything else, including nothing at all
 };
 

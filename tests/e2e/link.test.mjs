@@ -3,7 +3,7 @@
 // Origin rule of the handshake.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
 import { hostname } from 'node:os';
 import { eventually, withCompanion } from './lib/companion.mjs';
 import { Pad, rawConnection, upgradeRequest } from './lib/pad.mjs';
@@ -77,7 +77,10 @@ test('the dashboard sees pads come and go, oldest first', async () => {
 test('a burst of connections is announced in a few events, not one per connection', async () => {
   await withCompanion(async ({ c, wsPort }) => {
     const dash = await c.listen();
-    const silent = await Promise.all(Array.from({ length: 300 }, () => rawConnection(wsPort)));
+    // From ten loopback addresses, so that no address has more pending
+    // connections than one is allowed.
+    const silent = await Promise.all(Array.from({ length: 300 },
+      (_, i) => rawConnection(wsPort, { localAddress: `127.0.0.${1 + (i % 10)}` })));
     const lastCount = () => eventsNamed(dash.events, 'client-count-changed').at(-1)?.count;
     await eventually(() => lastCount() === 300, { what: 'all 300 registered after the sniff window', timeoutMs: 10000 });
     for (const conn of silent) conn.socket.destroy();
@@ -181,6 +184,53 @@ test('a socket that never finishes its handshake is dropped after the deadline; 
     await pad.close();
   });
 }, { timeout: 30000 });
+
+// Sockets that connect and say nothing, `count` of them from each address
+// in turn, opened a batch at a time; in opening order.
+async function silentFlood(wsPort, addresses, count) {
+  const flood = [];
+  for (const localAddress of addresses) {
+    for (let opened = 0; opened < count; opened += 100) {
+      const batch = Array.from({ length: Math.min(100, count - opened) }, () => rawConnection(wsPort, { localAddress }));
+      flood.push(...await Promise.all(batch));
+    }
+  }
+  return flood;
+}
+
+const socketsOf = (pid) => readdirSync(`/proc/${pid}/fd`).filter((fd) => {
+  try { return readlinkSync(`/proc/${pid}/fd/${fd}`).startsWith('socket:'); } catch { return false; }
+}).length;
+
+// Bounds on connections that are still sniffed or in their handshake: 32 per
+// address, 512 in all; the oldest make room for the newest.
+test('a flood of silent sockets is held to the newest few and a pad behind it still gets in', async () => {
+  await withCompanion(async ({ c, wsPort }) => {
+    const idle = socketsOf(c.child.pid);
+    const flood = await silentFlood(wsPort, ['127.0.0.1'], 2000);
+    await eventually(() => flood.filter((s) => s.isClosed).length === 2000 - 32,
+      { what: 'all but the newest 32 closed by the companion', timeoutMs: 20000 });
+    assert.ok(flood[0].isClosed && !flood.at(-1).isClosed);
+    assert.deepEqual(flood.slice(-32).map((s) => s.isClosed), Array(32).fill(false));
+    assert.ok(socketsOf(c.child.pid) <= idle + 32 + 8, `${socketsOf(c.child.pid)} sockets, ${idle} before the flood`);
+
+    const pad = await Pad.connect(wsPort, { greeting: true });
+    await pad.roundTrip();
+    await pad.close();
+
+    // From many addresses, each below its own bound: the bound on all of them holds.
+    const addresses = Array.from({ length: 20 }, (_, i) => `127.0.1.${i + 1}`);
+    const spread = await silentFlood(wsPort, addresses, 30);
+    await eventually(() => flood.concat(spread).filter((s) => !s.isClosed).length === 512,
+      { what: 'the newest 512 left open', timeoutMs: 20000 });
+    assert.ok(socketsOf(c.child.pid) <= idle + 512 + 8);
+    assert.deepEqual(spread.slice(-480).map((s) => s.isClosed), Array(480).fill(false));
+    const second = await Pad.connect(wsPort, { greeting: true });
+    await second.roundTrip();
+    await second.close();
+    for (const s of flood.concat(spread)) s.socket.destroy();
+  });
+}, { timeout: 60000 });
 
 test('a pad in standby receives layouts and its own replies but no other broadcast', async () => {
   await withCompanion(async ({ c, wsPort }) => {

@@ -63,9 +63,14 @@ test('a connection that stays silent or stops in a blob prefix becomes a pad aft
 
 test('"G" and an end is a pad whose handshake fails', async () => {
   await withCompanion(async ({ c, wsPort, events }) => {
+    const opened = performance.now();
     const g = await rawConnection(wsPort);
     const port = g.socket.localPort;
     g.socket.end('G');
+    // Nothing more can come after the end, yet the verdict waits for the window.
+    await eventually(() => counts(events).length >= 1, { timeoutMs: 4000 });
+    const waited = performance.now() - opened;
+    assert.ok(waited >= SNIFF_WINDOW_MS * 0.75, `registered after ${Math.round(waited)} ms`);
     await eventually(() => counts(events).length === 2, { timeoutMs: 4000 });
     assert.deepEqual(counts(events), [1, 0]);
     await eventually(() => new RegExp(`\\[ws\\] connection 127\\.0\\.0\\.1:${port} failed: .+`).test(c.stderr));

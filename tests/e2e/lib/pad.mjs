@@ -15,8 +15,9 @@ export class Pad {
   // Resolves once the handshake is done, and with `greeting` once the layout
   // has come too. `messages` collects every text frame, parsed, in arrival
   // order, and `raw` the texts as they came.
-  static async connect(port, { path = '/', headers = {}, host = '127.0.0.1', greeting = false } = {}) {
-    const ws = new WebSocket(`ws://${host}:${port}${path}`, { headers, perMessageDeflate: false });
+  // `localAddress` (any of 127.0.0.0/8) makes it come from another loopback address.
+  static async connect(port, { path = '/', headers = {}, host = '127.0.0.1', greeting = false, localAddress } = {}) {
+    const ws = new WebSocket(`ws://${host}:${port}${path}`, { headers, perMessageDeflate: false, localAddress });
     const pad = new Pad(ws);
     await new Promise((resolve, reject) => {
       ws.once('open', resolve);
@@ -24,7 +25,7 @@ export class Pad {
       ws.once('unexpected-response', (_req, res) => reject(Object.assign(new Error(`HTTP ${res.statusCode}`), { status: res.statusCode })));
     });
     pad.port = ws._socket.localPort;
-    pad.conn = `127.0.0.1:${pad.port}`;
+    pad.conn = `${localAddress ?? '127.0.0.1'}:${pad.port}`;
     if (greeting) await pad.next((m) => m.type === 'sync_layout');
     return pad;
   }
@@ -89,14 +90,15 @@ export class Pad {
 }
 
 // A raw TCP connection: `data` collects everything the companion sends,
-// `ended` resolves when it closes the connection.
-export async function rawConnection(port) {
-  const socket = tcpConnect({ host: '127.0.0.1', port });
+// `ended` resolves when it closes the connection. `localAddress` (any of
+// 127.0.0.0/8) makes it come from another loopback address.
+export async function rawConnection(port, { localAddress } = {}) {
+  const socket = tcpConnect({ host: '127.0.0.1', port, localAddress });
   await new Promise((resolve, reject) => { socket.once('connect', resolve); socket.once('error', reject); });
-  const conn = { socket, data: '' };
+  const conn = { socket, data: '', isClosed: false };
   socket.on('data', (d) => { conn.data += d.toString('latin1'); });
   socket.on('error', () => {});
-  conn.ended = new Promise((resolve) => socket.on('close', resolve));
+  conn.ended = new Promise((resolve) => socket.on('close', () => { conn.isClosed = true; resolve(); }));
   return conn;
 }
 
