@@ -1,11 +1,22 @@
 // The bare reference of the link benchmarks: a Boost.Beast server that
 // accepts a connection, takes its WebSocket handshake, greets it with two
-// text frames (a hello and a layout) and reads until it leaves. No sniff, no
-// registry, no limits: what any Beast server costs per connection, on as many
-// threads as the companion's runtime. Prints "listening <port>" once bound
-// on all IPv4 interfaces (port 0, or the first argument).
+// text frames (a hello and a layout) and reads until it leaves. It answers
+// "ping" with "pong" and, on "set_accent", sends every connection the layout
+// with that colour, each connection writing from a queue of its own. No
+// sniff, no registry, no limits, no file: what any Beast server costs, on as
+// many threads as the companion's runtime. Prints "listening <port>" once
+// bound on all IPv4 interfaces (port 0, or the first argument). A second
+// argument names a file holding the layout (as the companion's layout.json,
+// with an "accentColor" of board_1), else a small one is sent.
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,8 +24,10 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
@@ -31,23 +44,101 @@ constexpr unsigned kWorkerThreads = 3;  // as the companion's runtime
 
 const std::string kHello =
     R"({"type":"hello","payload":{"minClientProtocol":1,"name":"bare","os":"windows","protocol":5,"version":"0"}})";
-const std::string kLayout = R"({"type":"sync_layout","payload":{"boards":[],"activeBoardId":"board_1"}})";
+const std::string kPong = R"({"type":"pong"})";
+std::string g_layout = R"({"boards":[],"activeBoardId":"board_1"})";
 
-asio::awaitable<void> greet_and_read(tcp::socket socket) {
-    beast::websocket::stream<beast::tcp_stream> ws(std::move(socket));
-    auto [accepted] = co_await ws.async_accept(use_tuple);
+std::string sync_layout(const std::string& layout) { return R"({"type":"sync_layout","payload":)" + layout + "}"; }
+
+// The layout with board_1's accent set to `color` (seven characters, as "#a1b2c3").
+std::string with_accent(const std::string& color) {
+    std::string layout = g_layout;
+    const std::string key = R"("accentColor":")";
+    auto at = layout.find(key);
+    if (at != std::string::npos && color.size() == 7) layout.replace(at + key.size(), 7, color);
+    return sync_layout(layout);
+}
+
+// A text of the message after `"color":"`, seven characters long.
+std::string color_in(const std::string& text) {
+    const std::string key = R"("color":")";
+    auto at = text.find(key);
+    return at == std::string::npos ? std::string() : text.substr(at + key.size(), 7);
+}
+
+// One connection's writer: texts queued from any thread, written in order on its strand.
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    explicit Session(tcp::socket socket) : ws_(std::move(socket)), wake_(ws_.get_executor()) {
+        wake_.expires_at(asio::steady_timer::time_point::max());
+    }
+
+    void send(std::shared_ptr<const std::string> text) {
+        asio::dispatch(ws_.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
+            self->queue_.push_back(std::move(text));
+            self->wake_.cancel();
+        });
+    }
+
+    asio::awaitable<void> run();
+
+private:
+    asio::awaitable<void> write_queued() {
+        while (open_) {
+            if (queue_.empty()) {
+                co_await wake_.async_wait(use_tuple);
+                continue;
+            }
+            auto text = std::move(queue_.front());
+            queue_.pop_front();
+            auto [written, size] = co_await ws_.async_write(asio::buffer(*text), use_tuple);
+            if (written) co_return;
+        }
+    }
+
+    beast::websocket::stream<beast::tcp_stream> ws_;
+    asio::steady_timer wake_;
+    std::deque<std::shared_ptr<const std::string>> queue_;
+    bool open_ = true;
+};
+
+std::mutex g_sessions_lock;
+std::set<std::shared_ptr<Session>> g_sessions;
+
+void broadcast(const std::string& text) {
+    auto shared = std::make_shared<const std::string>(text);
+    std::lock_guard guard(g_sessions_lock);
+    for (const auto& session : g_sessions) session->send(shared);
+}
+
+asio::awaitable<void> Session::run() {
+    auto [accepted] = co_await ws_.async_accept(use_tuple);
     if (accepted) co_return;
-    ws.text(true);
-    for (const std::string* frame : {&kHello, &kLayout}) {
-        auto [written, size] = co_await ws.async_write(asio::buffer(*frame), use_tuple);
+    ws_.text(true);
+    for (const std::string& frame : {kHello, sync_layout(g_layout)}) {
+        auto [written, size] = co_await ws_.async_write(asio::buffer(frame), use_tuple);
         if (written) co_return;
     }
+    {
+        std::lock_guard guard(g_sessions_lock);
+        g_sessions.insert(shared_from_this());
+    }
+    asio::co_spawn(ws_.get_executor(), [self = shared_from_this()] { return self->write_queued(); }, asio::detached);
     beast::flat_buffer buffer;
     for (;;) {
-        auto [read, size] = co_await ws.async_read(buffer, use_tuple);
-        if (read) co_return;
+        auto [read, size] = co_await ws_.async_read(buffer, use_tuple);
+        if (read) break;
+        std::string text = beast::buffers_to_string(buffer.data());
         buffer.consume(buffer.size());
+        if (text.find(R"("type":"ping")") != std::string::npos) {
+            send(std::make_shared<const std::string>(kPong));
+        } else if (text.find(R"("type":"set_accent")") != std::string::npos) {
+            broadcast(with_accent(color_in(text)));
+        }
     }
+    open_ = false;
+    wake_.cancel();
+    std::lock_guard guard(g_sessions_lock);
+    g_sessions.erase(shared_from_this());
 }
 
 asio::awaitable<void> accept_loop(tcp::acceptor& acceptor) {
@@ -56,7 +147,8 @@ asio::awaitable<void> accept_loop(tcp::acceptor& acceptor) {
         auto [error] = co_await acceptor.async_accept(socket, use_tuple);
         if (error) continue;
         auto executor = socket.get_executor();
-        asio::co_spawn(executor, greet_and_read(std::move(socket)), asio::detached);
+        auto session = std::make_shared<Session>(std::move(socket));
+        asio::co_spawn(executor, [session] { return session->run(); }, asio::detached);
     }
 }
 
@@ -64,6 +156,10 @@ asio::awaitable<void> accept_loop(tcp::acceptor& acceptor) {
 
 int main(int argc, char** argv) {
     unsigned short port = argc > 1 ? static_cast<unsigned short>(std::atoi(argv[1])) : 0;
+    if (argc > 2) {
+        std::ifstream file(argv[2]);
+        g_layout.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
     asio::io_context io(static_cast<int>(kWorkerThreads));
     tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::any(), port));
     std::printf("listening %u\n", static_cast<unsigned>(acceptor.local_endpoint().port()));

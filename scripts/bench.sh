@@ -4,6 +4,12 @@ set -euo pipefail
 build=$1
 shopt -s nullglob
 found=0
+# The link load client starts the program and the bare server itself.
+if [[ -x "$build/bench_link_load" && -x "$build/velmora-companion" ]]; then
+  found=1
+  echo "== bench_link_load"
+  "$build/bench_link_load" "$build/velmora-companion" "$build/bench_bare_ws_server"
+fi
 for b in "$build"/*_bench; do
   [[ -x "$b" ]] || continue
   found=1
