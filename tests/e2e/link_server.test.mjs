@@ -49,12 +49,16 @@ test('a connection that stays silent or stops in a blob prefix becomes a pad aft
     await eventually(() => counts(events).length >= 1, { timeoutMs: 4000 });
     const waited = performance.now() - opened;
     assert.ok(waited >= SNIFF_WINDOW_MS * 0.75, `registered after ${Math.round(waited)} ms`);
-    await eventually(() => counts(events).length === 2, { timeoutMs: 4000 });
+    // The two windows end together, so the counts 1 and 2 may come as one
+    // notice: only the latest count says how many are registered.
+    await eventually(() => counts(events).at(-1) === 2, { timeoutMs: 4000 });
     // Registered and waiting in the handshake, far from its deadline: both
     // are still there once a third has waited out a whole window of its own.
     const third = await rawConnection(wsPort);
-    await eventually(() => counts(events).length === 3, { timeoutMs: 4000 });
-    assert.deepEqual(counts(events), [1, 2, 3]);
+    await eventually(() => counts(events).at(-1) === 3, { timeoutMs: 4000 });
+    const seen = counts(events);
+    assert.deepEqual(seen, [...new Set(seen)].sort(), `counts only rise: ${seen}`);
+    assert.deepEqual(seen.slice(-2), [2, 3]);
     assert.equal((await c.ipc('get_active_connection_count')).body.ok, 3);
     for (const conn of [silent, prefix, third]) conn.socket.destroy();
     await eventually(async () => (await c.ipc('get_active_connection_count')).body.ok === 0);
