@@ -88,13 +88,15 @@ KeyCode first_key_without_keysyms(Display* display) {
 // The port keeps its connection between operations: it must follow a change
 // of the keyboard map made by another client, and a server that restarted.
 TEST_F(X11InputTest, LaterOperationsFollowTheKeyboardMapAndAServerRestart) {
-    X11Input port(xvfb_.display());
+    Xvfb server(Xvfb::Restartable{});
+    ASSERT_FALSE(server.display().empty()) << "Xvfb could not be started";
+    X11Input port(server.display());
     InputState state(port);
     {
-        KeyRecorder recorder(xvfb_.display());
+        KeyRecorder recorder(server.display());
         ASSERT_TRUE(run_shortcut(state, "Ctrl+A"));
         // Another client moves "a" off its key: the key now types "b".
-        Display* other = XOpenDisplay(xvfb_.display().c_str());
+        Display* other = XOpenDisplay(server.display().c_str());
         ASSERT_NE(other, nullptr);
         KeyCode a_key = XKeysymToKeycode(other, XK_a);
         int per_code = 0;
@@ -118,9 +120,9 @@ TEST_F(X11InputTest, LaterOperationsFollowTheKeyboardMapAndAServerRestart) {
                                           "Control_L down", "a down", "a up", "Control_L up",  //
                                           "eacute down", "eacute up"}));
     }
-    xvfb_.restart();
-    ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start again";
-    KeyRecorder recorder(xvfb_.display());
+    server.restart();
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start again";
+    KeyRecorder recorder(server.display());
     ASSERT_TRUE(run_shortcut(state, "Ctrl+A"));
     EXPECT_EQ(recorder.stop(), (Texts{"Control_L down", "a down", "a up", "Control_L up"}));
 }

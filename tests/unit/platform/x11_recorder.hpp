@@ -38,6 +38,15 @@ public:
     Xvfb() { display_ = spawn(""); }
     ~Xvfb() { stop(); }
 
+    // A server that can be restarted on its own display: servers that pick
+    // a free number take the lowest, so this one takes a high number, and
+    // a parallel test's server never steals it while it is down.
+    struct Restartable {};
+    explicit Xvfb(Restartable) {
+        const int first = 1000 + static_cast<int>(getpid() % 20000);
+        for (int n = first; n < first + 50 && display_.empty(); ++n) display_ = spawn(":" + std::to_string(n));
+    }
+
     // Starts the server again on the same display, as after a crash.
     void restart() {
         stop();
