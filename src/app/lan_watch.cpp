@@ -6,6 +6,7 @@
 
 #include "app/tray.hpp"
 #include "core/app.hpp"
+#include "core/core_state.hpp"
 #include "core/lan_address.hpp"
 #include "platform/ports.hpp"
 #include "platform/runtime.hpp"
@@ -30,13 +31,6 @@ boost::asio::awaitable<std::optional<Ipv4Address>> lan_ipv4_on_blocking_pool(App
 
 }  // namespace
 
-bool LastLanIp::replace(const std::optional<Ipv4Address>& now) {
-    std::lock_guard guard(lock_);
-    bool changed = last_ != now;
-    last_ = now;
-    return changed;
-}
-
 std::string lan_ip_log_text(const std::optional<Ipv4Address>& address) {
     return "lan ip -> " + (address ? address->to_string() : std::string("none"));
 }
@@ -45,19 +39,18 @@ Json lan_ip_payload(const std::optional<Ipv4Address>& address) {
     return address ? Json(address->to_string()) : Json(nullptr);
 }
 
-boost::asio::awaitable<void> lan_watch_pass(App& app, LastLanIp& last) {
+boost::asio::awaitable<void> lan_watch_pass(App& app) {
     std::optional<Ipv4Address> address = co_await lan_ipv4_on_blocking_pool(app);
-    if (!last.replace(address)) co_return;
+    if (!app.core.last_lan_ip.replace(address)) co_return;
     log_line("info", "net", lan_ip_log_text(address));
     app.shell.emit("lan-ip-changed", lan_ip_payload(address));
     (void)refresh_tray_menu(app);
 }
 
 boost::asio::awaitable<void> watch_lan_ip(App& app) {
-    LastLanIp last;
     boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
     for (;;) {
-        co_await lan_watch_pass(app, last);
+        co_await lan_watch_pass(app);
         timer.expires_after(kLanWatchPeriod);
         co_await timer.async_wait(boost::asio::use_awaitable);
     }

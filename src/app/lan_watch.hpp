@@ -4,7 +4,6 @@
 #pragma once
 
 #include <chrono>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -19,25 +18,15 @@ struct App;
 
 inline constexpr std::chrono::seconds kLanWatchPeriod{3};
 
-// The last address the watcher saw (LAST_LAN_IP); none at start.
-class LastLanIp {
-public:
-    // Stores `now` and tells whether it differs from the stored value.
-    bool replace(const std::optional<Ipv4Address>& now);
-
-private:
-    std::mutex lock_;
-    std::optional<Ipv4Address> last_;
-};
-
 // "lan ip -> 192.168.1.20", or "lan ip -> none".
 std::string lan_ip_log_text(const std::optional<Ipv4Address>& address);
 // The event's payload: the dotted address, or null.
 Json lan_ip_payload(const std::optional<Ipv4Address>& address);
 
-// One pass: the address from the blocking pool, compared and, when changed,
-// announced. A failed lookup counts as no address.
-boost::asio::awaitable<void> lan_watch_pass(App& app, LastLanIp& last);
+// One pass: the address from the blocking pool, compared with the last one
+// seen (CoreState::last_lan_ip) and, when changed, stored and announced. A
+// failed lookup counts as no address.
+boost::asio::awaitable<void> lan_watch_pass(App& app);
 
 // Runs until the process ends; the first pass at once, then one every
 // period, counted from the end of the previous pass.

@@ -235,6 +235,7 @@ int run(int argc, char** argv) {
     CoreState core;
     LinkEvents link_events;
     link_events.emit = [&shell](std::string event, Json payload) { shell.emit(std::move(event), std::move(payload)); };
+    link_events.listened = [&shell](std::string_view event) { return shell.has_listener(event); };
     LinkState link(runtime.executor(), std::move(link_events));
     ActionState actions(*ports.input, *ports.volume);
     AudioState audio(runtime.executor(), ports.capture.get(), ports.volume.get(), actions.volume_cells, core.flags);

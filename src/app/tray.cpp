@@ -10,7 +10,6 @@
 #include "context/app_context.hpp"
 #include "core/app.hpp"
 #include "core/core_state.hpp"
-#include "core/lan_address.hpp"
 #include "core/layout_file.hpp"
 #include "link/link_state.hpp"
 #include "platform/ports.hpp"
@@ -51,22 +50,8 @@ void open_dashboard_part(App& app, const std::string& id) {
     app.shell.emit("tray-open", id);
 }
 
-}  // namespace
-
-TrayMenuFacts gather_tray_menu_facts(App& app) {
-    TrayMenuFacts facts;
-    if (app.link) facts.clients = app.link->clients.clients_snapshot();
-    facts.lan_address = preferred_lan_ipv4(*app.ports.network);
-    if (app.link) facts.running_port = app.link->ws_server_status().runningPort;
-    facts.layout = load_layout_or_default(app.config_dir());
-    facts.autostart_enabled = autostart_enabled(app);
-    facts.english = app.core.flags.tray_lang_is_english();
-    return facts;
-}
-
-std::expected<TrayMenu, std::string> build_tray_menu(App& app) { return build_tray_items(gather_tray_menu_facts(app)); }
-
-std::optional<std::string> create_main_tray(App& app) {
+// Builds the menu and creates the icon with it.
+std::optional<std::string> make_main_tray(App& app) {
     auto menu = build_tray_menu(app);
     if (!menu) return menu.error();
     const RgbaImage& icon = app.context.default_window_icon;
@@ -84,8 +69,33 @@ std::optional<std::string> create_main_tray(App& app) {
     return std::nullopt;
 }
 
+}  // namespace
+
+TrayMenuFacts gather_tray_menu_facts(App& app) {
+    TrayMenuFacts facts;
+    if (app.link) facts.clients = app.link->clients.clients_snapshot();
+    facts.lan_address = app.core.last_lan_ip.get();
+    if (app.link) facts.running_port = app.link->ws_server_status().runningPort;
+    facts.layout = load_layout_or_default(app.config_dir());
+    facts.autostart_enabled = autostart_enabled(app);
+    facts.english = app.core.flags.tray_lang_is_english();
+    return facts;
+}
+
+std::expected<TrayMenu, std::string> build_tray_menu(App& app) { return build_tray_items(gather_tray_menu_facts(app)); }
+
+std::optional<std::string> create_main_tray(App& app) {
+    // Raised before the menu reads its facts: a change made meanwhile either
+    // is in this menu or finds the flag up and rebuilds the menu after it.
+    app.core.flags.set_main_tray_shown(true);
+    auto failed = make_main_tray(app);
+    if (failed) app.core.flags.set_main_tray_shown(main_tray_exists(app));
+    return failed;
+}
+
 void remove_main_tray(App& app) {
     app.shell.trays().remove_tray(kMainTrayId);
+    app.core.flags.set_main_tray_shown(false);
 }
 
 bool main_tray_exists(App& app) {
@@ -93,7 +103,7 @@ bool main_tray_exists(App& app) {
 }
 
 std::optional<std::string> refresh_tray_menu(App& app) {
-    if (app.shell.on_main_thread() && !main_tray_exists(app)) return std::nullopt;
+    if (!app.core.flags.main_tray_shown()) return std::nullopt;
     auto menu = build_tray_menu(app);
     if (!menu) return menu.error();
     if (app.shell.on_main_thread()) {

@@ -19,13 +19,15 @@ struct App;
 
 inline constexpr std::string_view kMainTrayId = "main-tray";
 
-// What the menu shows, read now: the pads, the LAN address and running
-// port, the layout's boards, start at login and the tray language.
+// What the menu shows, read now: the pads, the LAN address the watcher saw
+// last and the running port, the layout's boards, start at login and the
+// tray language.
 TrayMenuFacts gather_tray_menu_facts(App& app);
 std::expected<TrayMenu, std::string> build_tray_menu(App& app);
 
 // Main thread. Builds the menu and creates the icon; the framework's error
-// when it cannot (or when this desktop has no notification area).
+// when it cannot (or when this desktop has no notification area). Keeps
+// CoreFlags::main_tray_shown, by which rebuilds on other threads know.
 std::optional<std::string> create_main_tray(App& app);
 // Main thread. Nothing happens when there is no tray.
 void remove_main_tray(App& app);
@@ -33,8 +35,8 @@ void remove_main_tray(App& app);
 bool main_tray_exists(App& app);
 
 // Any thread. The menu is built on the calling thread and set on the main
-// thread; a caller off the main thread does not wait for that. Nothing
-// happens, successfully, while there is no tray.
+// thread; a caller off the main thread does not wait for that. While there is
+// no tray nothing is read or built, successfully.
 std::optional<std::string> refresh_tray_menu(App& app);
 
 // Main thread: a click on a menu item, and an event of the icon itself.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/flags.hpp"
+#include "core/lan_address.hpp"
 #include "core/layout_file.hpp"
 #include "core/server_config.hpp"
 
@@ -14,6 +15,8 @@ public:
     LayoutStore layout;
     // The one store of server.json, so that all its writes share one lock.
     ServerConfigStore server_config;
+    // What the LAN watcher saw last; the tray shows it.
+    LastLanIp last_lan_ip;
 };
 
 }  // namespace vl

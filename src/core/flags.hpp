@@ -1,6 +1,6 @@
 // Process-wide flags of the application core. Two preference flags read
-// without a lock (single relaxed loads and stores) and the tray language
-// behind a reader-writer lock.
+// without a lock (single relaxed loads and stores), whether the main tray is
+// there, and the tray language behind a reader-writer lock.
 #pragma once
 
 #include <atomic>
@@ -19,6 +19,13 @@ public:
     bool audio_normalize() const { return AUDIO_NORMALIZE.load(std::memory_order_relaxed); }
     void set_audio_normalize(bool on) { AUDIO_NORMALIZE.store(on, std::memory_order_relaxed); }
 
+    // Whether the main tray exists or is being made, for a menu rebuild on
+    // any thread, which nothing else is to do without one. Sequentially
+    // consistent: it is raised before the tray's first menu reads what it
+    // shows, so a change that finds it down is in that menu.
+    bool main_tray_shown() const { return MAIN_TRAY_SHOWN_.load(); }
+    void set_main_tray_shown(bool shown) { MAIN_TRAY_SHOWN_.store(shown); }
+
     // Tray menu and pad notices: English when true, Vietnamese (the start value) when false.
     bool tray_lang_is_english() const {
         std::shared_lock read(tray_lang_lock_);
@@ -30,6 +37,7 @@ public:
     }
 
 private:
+    std::atomic<bool> MAIN_TRAY_SHOWN_{false};
     mutable std::shared_mutex tray_lang_lock_;
     bool TRAY_LANG_ENGLISH_ = false;
 };

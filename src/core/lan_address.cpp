@@ -102,4 +102,16 @@ std::optional<Ipv4Address> preferred_lan_ipv4(const NetworkInfo& network) {
     return choose_lan_ipv4(candidates, network.probe_local_ipv4());
 }
 
+bool LastLanIp::replace(const std::optional<Ipv4Address>& now) {
+    std::lock_guard guard(lock_);
+    bool changed = last_ != now;
+    last_ = now;
+    return changed;
+}
+
+std::optional<Ipv4Address> LastLanIp::get() const {
+    std::lock_guard guard(lock_);
+    return last_;
+}
+
 }  // namespace vl

@@ -6,6 +6,7 @@
 // onto adapters).
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,5 +45,19 @@ std::optional<Ipv4Address> choose_lan_ipv4(const std::vector<LanCandidate>& cand
 
 // One enumeration and one probe; never fails. Safe from any thread.
 std::optional<Ipv4Address> preferred_lan_ipv4(const NetworkInfo& network);
+
+// The address the LAN watcher saw last (LAST_LAN_IP); none at start. Those
+// that show the address read it here instead of probing the network again.
+// Safe from any thread.
+class LastLanIp {
+public:
+    // Stores `now` and tells whether it differs from the stored value.
+    bool replace(const std::optional<Ipv4Address>& now);
+    std::optional<Ipv4Address> get() const;
+
+private:
+    mutable std::mutex lock_;
+    std::optional<Ipv4Address> last_;
+};
 
 }  // namespace vl

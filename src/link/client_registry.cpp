@@ -13,6 +13,7 @@ namespace {
 constexpr std::size_t kClientTextMaxCodePoints = 64;
 // Changes that follow one within this window are announced together at its end.
 constexpr std::chrono::milliseconds kAnnounceWindow{100};
+constexpr std::string_view kClientsChanged = "clients-changed";
 
 Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
@@ -142,8 +143,10 @@ Json ClientRegistry::clients_snapshot() {
     return views;
 }
 
+// The list is built only for a page that would see it: a burst of pads
+// with no dashboard open costs no snapshot of them all.
 void ClientRegistry::emit_clients_changed() {
-    events_.send("clients-changed", clients_snapshot());
+    if (events_.heard(kClientsChanged)) events_.send(std::string(kClientsChanged), clients_snapshot());
     events_.tray_changed();
 }
 

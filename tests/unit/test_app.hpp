@@ -59,10 +59,17 @@ public:
 
     SimTray tray;  // main thread only
 
+    // What has_listener answers; events are recorded either way.
+    std::atomic<bool> page_listens{true};
+
     // While set, closures posted to the main thread are dropped unrun.
     std::atomic<bool> drop_main_jobs{false};
 
+    // How many closures were handed to the main thread.
+    std::atomic<unsigned> main_jobs_posted{0};
+
     void post_to_main(std::function<void()> job) override {
+        ++main_jobs_posted;
         if (drop_main_jobs) return;
         boost::asio::post(main_, std::move(job));
     }
@@ -90,6 +97,7 @@ public:
         std::lock_guard guard(lock_);
         events_.emplace_back(std::move(event), std::move(payload));
     }
+    bool has_listener(std::string_view) const override { return page_listens; }
     void set_ipc_handler(IpcHandler) override {}
     void register_service(std::string, IpcHandler) override {}
     IpcHandler dialog_service() override { return {}; }

@@ -101,6 +101,11 @@ public:
 
     // Events to the dashboard, by name, in emit order.
     virtual void emit(std::string event, Json payload) = 0;
+    // Any thread: whether an event of this name emitted now would reach a
+    // page. False lets the caller skip building what nobody would see (a
+    // page that starts listening reads the current state itself); an emit
+    // goes out just the same either way.
+    virtual bool has_listener(std::string_view event) const = 0;
 
     // The handler of the program's IPC commands. Until one is installed every
     // command is refused as unknown.

@@ -48,24 +48,23 @@ protected:
 
     TestApp a;
     SimNetworkInfo* network = nullptr;
-    LastLanIp last;
 };
 
 TEST_F(LanWatch, AnnouncesEachChangeOnceAndRebuildsTheTray) {
     a.shell.on_main([this] { return create_main_tray(a.app); });
     a.app.link->server_status.set_ws_server_status({std::nullopt, 8089, true});
     set_address("192.168.1.20");
-    a.run(lan_watch_pass(a.app, last));
-    a.run(lan_watch_pass(a.app, last));  // unchanged: silent
+    a.run(lan_watch_pass(a.app));
+    a.run(lan_watch_pass(a.app));  // unchanged: silent
     EXPECT_EQ(lan_events(), (std::vector<Json>{"192.168.1.20"}));
 
     set_address("192.168.1.21");
-    a.run(lan_watch_pass(a.app, last));
+    a.run(lan_watch_pass(a.app));
     EXPECT_EQ(lan_events(), (std::vector<Json>{"192.168.1.20", "192.168.1.21"}));
     EXPECT_EQ(tray_address(), "192.168.1.21:8089");
 
     set_address(std::nullopt);
-    a.run(lan_watch_pass(a.app, last));
+    a.run(lan_watch_pass(a.app));
     EXPECT_EQ(lan_events(), (std::vector<Json>{"192.168.1.20", "192.168.1.21", nullptr}));
     EXPECT_EQ(tray_address(), "Chưa có địa chỉ mạng");
 }
@@ -83,7 +82,7 @@ TEST_F(LanWatch, TheTrayShowsTheAddressOnceTheServerListens) {
     a.shell.on_main([this] { return create_main_tray(a.app); });
     install_tray_refresh_hooks(a.app);
     set_address("192.168.1.20");
-    a.run(lan_watch_pass(a.app, last));
+    a.run(lan_watch_pass(a.app));
     EXPECT_EQ(tray_address(), "Chưa có địa chỉ mạng");
 
     std::uint16_t port = free_port();
@@ -99,9 +98,46 @@ TEST_F(LanWatch, TheTrayShowsTheAddressOnceTheServerListens) {
     a.runtime.stop();
 }
 
+// A rebuild shows what the watcher saw, not what the network says right now:
+// no rebuild probes the network, the next pass brings the change.
+TEST_F(LanWatch, TheTrayShowsTheAddressTheWatcherSawLast) {
+    a.shell.on_main([this] { return create_main_tray(a.app); });
+    a.app.link->server_status.set_ws_server_status({std::nullopt, 8089, true});
+    set_address("192.168.1.20");
+    a.run(lan_watch_pass(a.app));
+    set_address("192.168.1.21");
+    a.shell.on_main([this] { return refresh_tray_menu(a.app); });
+    EXPECT_EQ(tray_address(), "192.168.1.20:8089");
+    a.run(lan_watch_pass(a.app));
+    EXPECT_EQ(tray_address(), "192.168.1.21:8089");
+}
+
+// Off the main thread a rebuild hands its menu over; without a tray there is
+// nothing to build or hand over, before the tray is made and after it is gone.
+TEST_F(LanWatch, ARebuildWithoutATrayDoesNothingFromAnyThread) {
+    auto rebuild_on_a_worker = [this] {
+        unsigned before = a.shell.main_jobs_posted;
+        std::thread([this] { EXPECT_EQ(refresh_tray_menu(a.app), std::nullopt); }).join();
+        return a.shell.main_jobs_posted - before;
+    };
+    EXPECT_EQ(rebuild_on_a_worker(), 0u);
+    a.shell.on_main([this] { return create_main_tray(a.app); });
+    a.app.link->server_status.set_ws_server_status({std::nullopt, 8089, true});
+    set_address("10.0.0.7");
+    a.run(lan_watch_pass(a.app));
+    EXPECT_EQ(rebuild_on_a_worker(), 1u);
+    EXPECT_EQ(tray_address(), "10.0.0.7:8089");
+    a.shell.on_main([this] {
+        remove_main_tray(a.app);
+        return 0;
+    });
+    EXPECT_EQ(rebuild_on_a_worker(), 0u);
+    EXPECT_EQ(a.shell.on_main([this] { return refresh_tray_menu(a.app); }), std::nullopt);
+}
+
 TEST_F(LanWatch, NoAddressAtStartStaysSilent) {
     set_address(std::nullopt);
-    a.run(lan_watch_pass(a.app, last));
+    a.run(lan_watch_pass(a.app));
     EXPECT_TRUE(lan_events().empty());
 }
 

@@ -20,6 +20,10 @@ protected:
     RegistryTest() {
         events.emit = [this](std::string event, Json payload) { emitted.push_back({std::move(event), std::move(payload)}); };
         events.refresh_tray_menu = [this] { ++tray_rebuilds; };
+        events.listened = [this](std::string_view event) {
+            asked.emplace_back(event);
+            return page_listens;
+        };
     }
 
     std::vector<std::string> event_names() const {
@@ -32,6 +36,8 @@ protected:
     ClientRegistry registry{events};
     std::vector<Emitted> emitted;
     int tray_rebuilds = 0;
+    bool page_listens = true;
+    std::vector<std::string> asked;
 };
 
 TEST(CleanClientText, TrimsBlanksDropsControlsAndCutsToSixtyFourCodePoints) {
@@ -79,6 +85,22 @@ TEST_F(RegistryTest, RegistrationAndReleaseAnnounceListAndCount) {
     EXPECT_EQ(emitted[3].payload, (Json{{"count", 0}}));
     EXPECT_EQ(tray_rebuilds, 2);
     EXPECT_EQ(registry.active_connection_count(), 0u);
+}
+
+// The list goes only to a page that would see it; the count and the tray
+// are told either way.
+TEST_F(RegistryTest, WithoutAListeningPageOnlyTheCountIsAnnounced) {
+    page_listens = false;
+    registry.register_client("10.0.0.5:5000", 1000).release();
+    EXPECT_EQ(event_names(), (std::vector<std::string>{"client-count-changed", "client-count-changed"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"clients-changed", "clients-changed"}));
+    EXPECT_EQ(tray_rebuilds, 2);
+
+    page_listens = true;
+    auto guard = registry.register_client("10.0.0.6:5000", 1001);
+    ASSERT_EQ(emitted.size(), 4u);
+    EXPECT_EQ(emitted[2].event, "clients-changed");
+    EXPECT_EQ(emitted[2].payload.size(), 1u);
 }
 
 TEST_F(RegistryTest, SnapshotIsOldestFirstWithTiesInByteOrder) {

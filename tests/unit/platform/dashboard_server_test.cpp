@@ -422,6 +422,17 @@ TEST_F(DashboardServerTest, EventsReachListenersInEmitOrder) {
     }
 }
 
+TEST_F(DashboardServerTest, ListenersAreKnownWhileTheirSocketIsOpen) {
+    start();
+    EXPECT_FALSE(server_->has_listeners());
+    auto listener = listen({{"Authorization", "Bearer " + kToken}});
+    EXPECT_TRUE(server_->has_listeners());
+    await(listener->async_close(websocket::close_code::normal, asio::use_future));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (server_->has_listeners() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_FALSE(server_->has_listeners());
+}
+
 TEST_F(DashboardServerTest, EventsUpgradePassesTheChecks) {
     start();
     struct Case {

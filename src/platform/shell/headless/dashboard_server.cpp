@@ -53,4 +53,6 @@ std::string DashboardServer::origin() const { return impl_->state->origin(); }
 
 void DashboardServer::emit(std::string event, Json payload) { impl_->state->emit(event, payload); }
 
+bool DashboardServer::has_listeners() const { return impl_->state->has_listeners(); }
+
 }  // namespace vl

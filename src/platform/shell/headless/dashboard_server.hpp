@@ -100,6 +100,8 @@ public:
     // From any thread. Every events listener receives the events in emit
     // order; an event emitted while nobody listens is dropped.
     void emit(std::string event, Json payload);
+    // From any thread: whether an events listener is connected now.
+    bool has_listeners() const;
 
     struct Impl;
 

@@ -58,6 +58,12 @@ void DashboardState::emit(std::string_view event, const Json& payload) {
     }
 }
 
+bool DashboardState::has_listeners() {
+    std::lock_guard guard(lock_);
+    drop_expired(listeners_);
+    return !listeners_.empty();
+}
+
 void DashboardState::close_all() {
     std::vector<std::weak_ptr<DashboardConnection>> open;
     {

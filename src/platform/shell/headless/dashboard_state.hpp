@@ -44,6 +44,8 @@ public:
     void track(std::weak_ptr<DashboardConnection> connection);
     void add_listener(std::weak_ptr<DashboardEventSink> listener);
     void emit(std::string_view event, const Json& payload);
+    // A listener counts from its upgrade request on, as it gets events from then.
+    bool has_listeners();
     void close_all();
 
 private:

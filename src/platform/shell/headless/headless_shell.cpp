@@ -134,6 +134,8 @@ void HeadlessShell::emit(std::string event, Json payload) {
     if (server_) server_->emit(std::move(event), std::move(payload));
 }
 
+bool HeadlessShell::has_listener(std::string_view) const { return server_ && server_->has_listeners(); }
+
 void HeadlessShell::set_ipc_handler(IpcHandler handler) { services_.set_ipc_handler(std::move(handler)); }
 
 void HeadlessShell::register_service(std::string service, IpcHandler handler) {

@@ -57,6 +57,8 @@ public:
     void set_window_event_hook(WindowEventHook hook) override;
     TrayPort& trays() override { return tray_; }
     void emit(std::string event, Json payload) override;
+    // Every events socket receives every event, so any open one listens.
+    bool has_listener(std::string_view event) const override;
     void set_ipc_handler(IpcHandler handler) override;
     void register_service(std::string service, IpcHandler handler) override;
     IpcHandler dialog_service() override;

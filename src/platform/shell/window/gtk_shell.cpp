@@ -60,6 +60,7 @@ std::expected<int, std::string> GtkShell::run_event_loop(const ShellConfig& conf
     hooks.files = params_.files;
     hooks.page_policy = config.page_policy.text(kPageOrigin, kPageOrigin, {script_hash_source(window_bridge_script())});
     main_window_ = std::make_unique<GtkWebWindow>(config.window, config.window_icon, *data, std::move(hooks));
+    page_present_ = true;
     tray_ = std::make_unique<GtkTray>(params_.runtime_dir, config.window_icon);
     if (params_.test_hooks) test_bus_ = std::make_unique<TestBus>(*main_window_, params_.identifier);
 
@@ -96,6 +97,8 @@ void GtkShell::emit(std::string event, Json payload) {
         if (main_window_) main_window_->dispatch_event(event, payload);
     });
 }
+
+bool GtkShell::has_listener(std::string_view) const { return page_present_; }
 
 void GtkShell::set_ipc_handler(IpcHandler handler) { services_.set_ipc_handler(std::move(handler)); }
 

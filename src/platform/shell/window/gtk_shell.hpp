@@ -3,6 +3,7 @@
 // native dialogs. Built into its own module (window_module.hpp).
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ public:
     void set_window_event_hook(WindowEventHook hook) override;
     TrayPort& trays() override;
     void emit(std::string event, Json payload) override;
+    // The page's listeners live in its script; every event is handed to the
+    // page, so it listens as long as it is there.
+    bool has_listener(std::string_view event) const override;
     void set_ipc_handler(IpcHandler handler) override;
     void register_service(std::string service, IpcHandler handler) override;
     IpcHandler dialog_service() override;
@@ -49,6 +53,7 @@ private:
     std::thread::id main_thread_ = std::this_thread::get_id();
     std::optional<int> exit_code_;
     std::unique_ptr<GtkWebWindow> main_window_;
+    std::atomic<bool> page_present_{false};  // main_window_ made, for other threads
     std::unique_ptr<GtkTray> tray_;
     std::unique_ptr<GtkDialogs> dialogs_;
     std::unique_ptr<TestBus> test_bus_;
