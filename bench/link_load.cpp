@@ -12,7 +12,8 @@
 //     last pad's receipt, and messages/s of 100 saves back to back;
 //   - connect bursts of 10, 100, 500 and 1000 pads: the server CPU per pad
 //     (connect, greeting and close) and the greeting p50.
-// Usage: bench_link_load <companion> <bare server>
+// Usage: bench_link_load <companion> <bare server> [figure ...]
+// where a figure is start, greeting, ping, fan-out or bursts (all without any).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -562,9 +563,13 @@ void bench_bursts(Client& client, Server& ours, Server& bare) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <companion> <bare server>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <companion> <bare server> [start|greeting|ping|fan-out|bursts ...]\n", argv[0]);
         return 2;
     }
+    std::vector<std::string> chosen(argv + 3, argv + argc);
+    auto wanted = [&chosen](std::string_view figure) {
+        return chosen.empty() || std::ranges::find(chosen, figure) != chosen.end();
+    };
     std::signal(SIGPIPE, SIG_IGN);
     char home_template[] = "/tmp/velmora-bench-XXXXXX";
     if (!::mkdtemp(home_template)) return 1;
@@ -579,14 +584,14 @@ int main(int argc, char** argv) {
                 kGreetings, kPings, kFanRounds);
     int status = 0;
     try {
-        bench_start(t);
+        if (wanted("start")) bench_start(t);
         Server ours = start_companion(t);
         Server bare = start_bare(t);
         Client client;
-        bench_greeting(client, ours, bare);
-        bench_ping(client, ours, bare);
-        bench_fan_out(client, ours, bare);
-        bench_bursts(client, ours, bare);
+        if (wanted("greeting")) bench_greeting(client, ours, bare);
+        if (wanted("ping")) bench_ping(client, ours, bare);
+        if (wanted("fan-out")) bench_fan_out(client, ours, bare);
+        if (wanted("bursts")) bench_bursts(client, ours, bare);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_link_load: %s\n", e.what());
         status = 1;

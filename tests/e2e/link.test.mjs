@@ -74,6 +74,29 @@ test('the dashboard sees pads come and go, oldest first', async () => {
   });
 });
 
+// While no events socket is open the list is not sent at all, so a socket
+// that opens later learns of the pads from the next change on.
+test('an events socket opened after pads came sees them all from its first list on', async () => {
+  await withCompanion(async ({ c, wsPort }) => {
+    const connections = async () => (await c.ipc('get_active_connection_count')).body.ok;
+    const early = await Pad.connect(wsPort);
+    await eventually(async () => (await connections()) === 1, { what: 'the early pad registered' });
+    const first = await c.listen();
+    const late = await Pad.connect(wsPort);
+    await eventually(() => eventsNamed(first.events, 'clients-changed').length > 0, { what: 'a list' });
+    assert.deepEqual(eventsNamed(first.events, 'clients-changed')[0].map((v) => v.conn), [early.conn, late.conn]);
+    await new Promise((resolve) => { first.ws.once('close', resolve); first.close(); });
+
+    await late.close();
+    await eventually(async () => (await connections()) === 1, { what: 'the late pad gone' });
+    const second = await c.listen();
+    await early.close();
+    await eventually(() => eventsNamed(second.events, 'client-count-changed').at(-1)?.count === 0);
+    assert.deepEqual(eventsNamed(second.events, 'clients-changed').at(-1), []);
+    second.close();
+  });
+});
+
 test('a burst of connections is announced in a few events, not one per connection', async () => {
   await withCompanion(async ({ c, wsPort }) => {
     const dash = await c.listen();
