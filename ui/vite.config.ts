@@ -1,12 +1,12 @@
 import { defineConfig } from 'vitest/config'
 import vue from '@vitejs/plugin-vue'
 import tailwindcss from '@tailwindcss/vite'
-import { brandIconsPlugin } from './tooling/brandIcons'
+import { iconSetsPlugin } from './tooling/iconSets'
 
 // The page is served from the companion's own asset table: relative asset
 // paths, no inline module preload polyfill (the policy allows only 'self' scripts).
 export default defineConfig({
-  plugins: [vue(), tailwindcss(), brandIconsPlugin()],
+  plugins: [vue(), tailwindcss(), iconSetsPlugin()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,

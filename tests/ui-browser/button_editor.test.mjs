@@ -362,7 +362,8 @@ describe('the style tab', () => {
       await d.setValue('style-radius', 4)
       await d.setValue('style-scale', 150)
       await d.fill('icon-search', 'arrow')
-      await d.page.waitForSelector('[data-testid="icon-searching"]')
+      // The set's names arrive once the picker is shown; the search then reaches all of them.
+      await d.page.waitForFunction(() => document.querySelector('[data-testid="icon-searching"]')?.innerText === '200 icons found in mdi')
       const found = await d.page.locator('[data-testid="icon-grid"] [data-icon]').count()
       assert.ok(found > 97 && found <= 120, `the whole set is searched, 120 drawn at first: ${found}`)
       assert.match(await d.page.locator('[data-testid="icon-searching"]').innerText(), /^200 icons found in mdi$/)

@@ -6,8 +6,11 @@ declare module '*.vue' {
   export default component
 }
 
-declare module 'virtual:brand-icons' {
+declare module 'virtual:icon-sets' {
   import type { IconifyJSON } from '@iconify/vue'
-  const collection: IconifyJSON
-  export default collection
+  import type { OnDemandSet } from './icons/onDemand'
+  // The icons the dashboard's own code names, carried in the entry script.
+  export const named: IconifyJSON[]
+  // Every set, in chunks loaded when first drawn.
+  export const onDemand: Record<string, OnDemandSet>
 }

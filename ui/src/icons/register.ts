@@ -1,8 +1,6 @@
 import { addCollection, addIcon, _api, type IconifyJSON } from '@iconify/vue'
-import mdi from '@iconify-json/mdi/icons.json'
-import lucide from '@iconify-json/lucide/icons.json'
-import materialSymbols from '@iconify-json/material-symbols/icons.json'
-import brands from 'virtual:brand-icons'
+import { named, onDemand } from 'virtual:icon-sets'
+import { loadSetsOnDemand } from './onDemand'
 
 // The dashboard's own icon: a speaker with a small slider beside it.
 export const VOLUME_SLIDER_ICON = 'velmora:volume-slider'
@@ -13,7 +11,9 @@ const VOLUME_SLIDER_BODY =
   '</g>'
 
 // The renderer must never reach for the network: every icon the page can
-// show is registered here, and a lookup of any other id fails at once.
+// show comes with the page (the ones its own screens name at once, the rest
+// of each set in chunks when first drawn), and a lookup of any other id
+// fails at once.
 function refuseRemoteIcons(): void {
   _api.setAPIModule('', {
     prepare: (provider, prefix, icons) => [{ type: 'icons', provider, prefix, icons }],
@@ -24,9 +24,9 @@ function refuseRemoteIcons(): void {
 export function registerIcons(): void {
   refuseRemoteIcons()
   try {
-    for (const set of [mdi, lucide, materialSymbols] as IconifyJSON[]) addCollection(set)
-    addCollection(brands)
-    console.info('Icon sets registered: mdi, lucide, material-symbols and the brand logos')
+    for (const set of named as IconifyJSON[]) addCollection(set)
+    loadSetsOnDemand(onDemand)
+    console.info(`Icon sets registered: ${Object.keys(onDemand).join(', ')} (loaded as drawn)`)
   } catch (error) {
     console.error('Failed to register icon sets:', error)
   }

@@ -2,9 +2,9 @@ import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { hasBridge } from '../native/bridge'
 import { saveLayoutConfig, type LayoutDocument } from '../native/commands'
-import { registeredIconShape } from '../icons/lookup'
+import { loadIconShapes, registeredIconShape, unloadedIconIds } from '../icons/lookup'
 import { defaultLayout } from '../layout/defaultLayout'
-import { buildIconData } from '../layout/iconData'
+import { buildIconData, storedIconData, usedIconIds } from '../layout/iconData'
 import { activeBoardOf, fillMirror, refillMirrorButtons, writeBackMirror } from '../layout/mirror'
 import { normalizeLayout } from '../layout/normalize'
 import { currentLayoutTexts } from '../layout/texts'
@@ -28,7 +28,10 @@ function parseStoredLayout(text: string | null): Layout | null {
   if (text == null) return null
   try {
     const value: unknown = JSON.parse(text)
-    return isObject(value) ? normalizeLayout(value, currentLayoutTexts()) : null
+    if (!isObject(value)) return null
+    const layout = normalizeLayout(value, currentLayoutTexts())
+    layout.iconData = storedIconData(value.iconData)
+    return layout
   } catch {
     return null
   }
@@ -72,9 +75,20 @@ export const useLayoutStore = defineStore('layout', () => {
   const currentPage = computed(() => layout.value.pages[currentPageIndex.value] ?? layout.value.pages[0])
   const currentButtons = computed(() => currentPage.value?.buttons ?? [])
 
+  // An icon whose set has not been loaded yet keeps the shape the layout
+  // already carries for it.
   function prepareForSave(target: Layout): void {
     writeBackMirror(target)
-    target.iconData = buildIconData(target, registeredIconShape)
+    const kept = target.iconData ?? {}
+    const unloaded = new Set(unloadedIconIds(usedIconIds(target)))
+    target.iconData = buildIconData(target, (id) => registeredIconShape(id) ?? (unloaded.has(id) ? kept[id] ?? null : null))
+  }
+
+  // Icons the layout uses whose shape is neither in the page nor kept in the
+  // layout: loaded before the layout goes to the native side, whose pads
+  // draw from the shapes it carries.
+  function shapesToLoad(target: Layout): string[] {
+    return unloadedIconIds(usedIconIds(target)).filter((id) => !target.iconData?.[id])
   }
 
   function clampPageIndex(): void {
@@ -116,6 +130,8 @@ export const useLayoutStore = defineStore('layout', () => {
   // page's copy and layout.json never part ways; one that was not taken
   // (the push failed) stays unsaved too, the saved copy being left as it was.
   async function saveLayout(): Promise<boolean> {
+    const pending = shapesToLoad(layout.value)
+    if (pending.length > 0) await loadIconShapes(pending)
     prepareForSave(layout.value)
     const previous = readText(STORAGE_KEYS.layout)
     const sent = cloneLayout(layout.value)
@@ -243,7 +259,18 @@ export const useLayoutStore = defineStore('layout', () => {
     // that Discard has something to return to.
     if (!saved) storeCopy(STORAGE_KEYS.layout)
     if (!hasBridge()) return
-    sendLayout(cloneLayout(layout.value)).catch((error) => console.error('Failed to push config at start:', error))
+    pushAtStart().catch((error) => console.error('Failed to push config at start:', error))
+  }
+
+  async function pushAtStart(): Promise<void> {
+    const pending = shapesToLoad(layout.value)
+    if (pending.length > 0) {
+      await loadIconShapes(pending)
+      // An edit made meanwhile is pushed by its own save.
+      if (dirty.value) return
+      prepareForSave(layout.value)
+    }
+    await sendLayout(cloneLayout(layout.value))
   }
 
   loadAtStart()

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { defaultLayout } from '../../src/layout/defaultLayout'
 import { nearestFreeSpot } from '../../src/layout/geometry'
-import { buildIconData } from '../../src/layout/iconData'
+import { buildIconData, storedIconData } from '../../src/layout/iconData'
 import { normalizeLayout } from '../../src/layout/normalize'
 import { TEXTS } from './texts'
 
@@ -154,5 +154,16 @@ describe('iconData', () => {
       'mdi:play': { body: '<p/>', width: 24, height: 24 },
       'mdi:pause': { body: '<q/>', width: 20, height: 20 },
     })
+  })
+
+  it('keeps only the well-formed shapes of a stored layout', () => {
+    const shape = { body: '<p/>', width: 24, height: 24 }
+    expect(storedIconData({
+      'mdi:play': { ...shape, extra: true },
+      'mdi:no-body': { width: 24, height: 24 },
+      'mdi:text-size': { body: '<p/>', width: '24', height: 24 },
+      'mdi:null': null,
+    })).toEqual({ 'mdi:play': shape })
+    for (const value of [undefined, null, 'text', [shape]]) expect(storedIconData(value)).toEqual({})
   })
 })

@@ -7,6 +7,8 @@ import { colorState, setMode } from '../../src/theme/colorEngine'
 import { useLayoutStore } from '../../src/stores/layout'
 import { FakeBridge, removeBridge, settle } from '../fakeBridge'
 import { TEXTS } from '../layout/texts'
+import { loadSetsOnDemand } from '../../src/icons/onDemand'
+import { fakeIconSet } from '../fakeIconSet'
 
 function twoBoards(): Layout {
   return normalizeLayout(
@@ -35,6 +37,53 @@ beforeEach(() => {
   bridge = new FakeBridge().install()
 })
 afterEach(removeBridge)
+
+// The pads draw from the shapes a pushed layout carries, so a push waits for
+// the icons whose set has not been loaded yet, unless the layout already
+// carries their shape.
+describe('icon shapes in a pushed layout', () => {
+  function storedWithIcon(icon: string, iconData: Layout['iconData'] = {}): void {
+    const layout = twoBoards()
+    layout.boards[1].pages[0].buttons[0].icon = icon
+    localStorage.setItem('local_layout', JSON.stringify({ ...layout, iconData }))
+  }
+
+  it('loads a shape the layout lacks before the start push', async () => {
+    const { set, imported } = fakeIconSet('od1')
+    loadSetsOnDemand({ od1: set })
+    storedWithIcon('od1:top')
+    useLayoutStore()
+    await settle()
+    expect(imported).toEqual([2])
+    const [sent] = bridge.callsOf('save_layout_config')
+    expect((sent.layout as Layout).iconData).toEqual({ 'od1:top': { body: '<path d="T"/>', width: 24, height: 24 } })
+  })
+
+  it('pushes the shape the layout carries for an icon not loaded yet, loading nothing', async () => {
+    const { set, imported } = fakeIconSet('od2')
+    loadSetsOnDemand({ od2: set })
+    const kept = { 'od2:alpha': { body: '<path d="kept"/>', width: 24, height: 24 } }
+    storedWithIcon('od2:alpha', kept)
+    useLayoutStore()
+    await settle()
+    expect(bridge.callsOf('save_layout_config')).toHaveLength(1)
+    expect((bridge.callsOf('save_layout_config')[0].layout as Layout).iconData).toEqual(kept)
+    expect(imported).toEqual([])
+  })
+
+  it('waits for the shape of a newly chosen icon before a save is sent', async () => {
+    const { set } = fakeIconSet('od3')
+    loadSetsOnDemand({ od3: set })
+    const store = useLayoutStore()
+    await settle()
+    const next = JSON.parse(JSON.stringify(store.layout)) as Layout
+    next.pages[0].buttons[0].icon = 'od3:tri'
+    store.updateLayout(next)
+    expect(await store.saveLayout()).toBe(true)
+    const sent = bridge.callsOf('save_layout_config').at(-1)!
+    expect((sent.layout as Layout).iconData['od3:tri']).toEqual({ body: '<path d="M"/>', width: 24, height: 24 })
+  })
+})
 
 describe('layout store at start', () => {
   it('shows the default layout on an empty storage and sends it to the native side', async () => {
