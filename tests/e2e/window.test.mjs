@@ -162,6 +162,23 @@ test('the window shows the dashboard and the bridge answers both ways', need.opt
   });
 });
 
+// Icons the dashboard's own screens never name come from their sets' chunks,
+// which the window's scheme serves from the same asset table.
+test('a stored board draws its icons of every set in the window', need.options, async () => {
+  need.check();
+  const icons = ['mdi:rocket-launch', 'lucide:sailboat', 'material-symbols:rocket', 'simple-icons:spotify'];
+  const buttons = icons.map((icon, i) => ({ id: `b${i}`, label: icon, icon, x: i * 3, y: 0, w: 3, h: 3, actionType: 'shortcut', shortcutValue: 'Ctrl+C' }));
+  const layout = { activeBoardId: 'board_1', boards: [{ id: 'board_1', name: 'Mine', gridUnit: 3, rows: 9, cols: 15, pages: [{ id: 'page_1', name: 'One', buttons }] }] };
+  await withWindowed(async ({ app }) => {
+    const drawn = () => app.page(`return [...document.querySelectorAll('svg.iconify[data-testid="tile-icon"]')]
+      .filter((svg) => svg.childElementCount > 0).map((svg) => [...svg.classList].find((c) => c.startsWith('iconify--')))`);
+    const sets = await eventually(async () => { const got = await drawn(); return got.length === icons.length && got; },
+      { timeoutMs: 20000, what: 'the stored icons drawn' });
+    assert.deepEqual(sets, ['iconify--mdi', 'iconify--lucide', 'iconify--material-symbols', 'iconify--simple-icons']);
+    assert.equal(await app.page('return location.protocol + location.host'), 'velmora:app');
+  }, { files: { 'layout.json': JSON.stringify(layout) } });
+});
+
 test('navigation away from the app is refused', need.options, async () => {
   need.check();
   await withWindowed(async ({ app }) => {
