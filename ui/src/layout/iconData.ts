@@ -1,4 +1,5 @@
 import type { IconShape } from '../icons/lookup'
+import { isObject } from '../util/jsonValue'
 import type { IconDataEntry, Layout, LayoutButton } from './types'
 
 // The pads draw icons from the layout's iconData, so a saved layout carries
@@ -15,15 +16,27 @@ function iconIdsOf(button: LayoutButton): string[] {
   return ids
 }
 
-export function usedIconIds(layout: Layout): string[] {
-  const pages = [...layout.boards.flatMap((b) => b.pages), ...layout.pages]
+function iconIdsOfButtons(buttons: readonly LayoutButton[]): string[] {
   const ids = new Set<string>()
-  for (const page of pages) {
-    for (const button of page.buttons) {
-      for (const id of iconIdsOf(button)) if (id && !id.startsWith('data:')) ids.add(id)
-    }
+  for (const button of buttons) {
+    for (const id of iconIdsOf(button)) if (id && !id.startsWith('data:')) ids.add(id)
   }
   return [...ids]
+}
+
+export function usedIconIds(layout: Layout): string[] {
+  return iconIdsOfButtons([...layout.boards.flatMap((b) => b.pages), ...layout.pages].flatMap((p) => p.buttons))
+}
+
+// The icons of the page a stored layout opens on (the active board's
+// first), read without normalising the whole document.
+export function firstPageIconIds(stored: unknown): string[] {
+  const doc = isObject(stored) ? stored : {}
+  const boards = Array.isArray(doc.boards) ? doc.boards.filter(isObject) : []
+  const board = boards.find((b) => b.id === doc.activeBoardId) ?? boards[0] ?? doc
+  const page = Array.isArray(board.pages) && isObject(board.pages[0]) ? board.pages[0] : board
+  const buttons = Array.isArray(page.buttons) ? page.buttons.filter(isObject) : []
+  return iconIdsOfButtons(buttons as unknown as LayoutButton[])
 }
 
 export function buildIconData(layout: Layout, shapeOf: (id: string) => IconShape | null): Record<string, IconDataEntry> {

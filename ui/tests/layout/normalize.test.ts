@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { defaultLayout } from '../../src/layout/defaultLayout'
 import { nearestFreeSpot } from '../../src/layout/geometry'
-import { buildIconData, storedIconData } from '../../src/layout/iconData'
+import { buildIconData, firstPageIconIds, storedIconData } from '../../src/layout/iconData'
 import { normalizeLayout } from '../../src/layout/normalize'
 import { TEXTS } from './texts'
 
@@ -165,5 +165,18 @@ describe('iconData', () => {
       'mdi:null': null,
     })).toEqual({ 'mdi:play': shape })
     for (const value of [undefined, null, 'text', [shape]]) expect(storedIconData(value)).toEqual({})
+  })
+
+  const page = (...icons: unknown[]) => ({ buttons: icons.map((icon, i) => ({ id: `${i}`, icon })) })
+  it.each([
+    ['the active board\'s first page', { activeBoardId: 'b', boards: [{ id: 'a', pages: [page('mdi:a')] }, { id: 'b', pages: [page('mdi:b1'), page('mdi:b2')] }] }, ['mdi:b1']],
+    ['the first board without an active one', { boards: [{ id: 'a', pages: [page('mdi:a')] }] }, ['mdi:a']],
+    ['a board of buttons without pages', { boards: [{ id: 'a', ...page('lucide:x') }] }, ['lucide:x']],
+    ['a document without boards', { pages: [page('mdi:p')] }, ['mdi:p']],
+    ['toggle icons, never pictures or other values', { boards: [{ id: 'a', pages: [{ buttons: [
+      { icon: 'mdi:off', toggleConfig: { onIcon: 'mdi:on' } }, { icon: 'data:image/png;base64,AAAA' }, { icon: 7 }, 'junk'] }] }] }, ['mdi:off', 'mdi:on']],
+    ['nothing stored', null, []],
+  ])('the icons a stored layout opens on: %s', (_, stored, ids) => {
+    expect(firstPageIconIds(stored)).toEqual(ids)
   })
 })
