@@ -21,6 +21,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 drivers=("$root"/bench/*_bench.mjs)
 if [[ ${#drivers[@]} -gt 0 && -x "$build/velmora-companion" ]]; then
   [[ -d "$root/tests/e2e/node_modules" ]] || (cd "$root/tests/e2e" && npm ci --no-audit --no-fund)
+  # The dashboard's playwright-core drives Chromium for the first-screen benchmark.
+  [[ -d "$root/ui/node_modules/playwright-core" ]] || (cd "$root/ui" && npm ci --no-audit --no-fund)
   for d in "${drivers[@]}"; do
     found=1
     echo "== $(basename "$d")"
