@@ -3,7 +3,7 @@ import type { IconTab } from './curated'
 // The icons an icon-picker tab lists: its curated list while the search is
 // empty; while searching, every icon of the whole set whose id holds the
 // text (ignoring case), at most 200, or the curated list filtered the same
-// way when the renderer holds none of the set.
+// way while the set's names have not been loaded.
 
 export const SEARCH_LIMIT = 200
 
