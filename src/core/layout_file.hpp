@@ -28,6 +28,16 @@ std::expected<Json, std::string> load_layout(const ConfigDir& config_dir);
 // normalised).
 Json load_layout_or_default(const ConfigDir& config_dir);
 
+// The two halves of `load_layout`, for readers that keep what they derived
+// from the bytes: the file's bytes as they are now (nullopt when there is no
+// file; an error when it cannot be read), and the normalised layout of them,
+// which depends on nothing but the bytes.
+std::expected<std::optional<std::string>, std::string> read_layout_text(const ConfigDir& config_dir);
+std::expected<Json, std::string> layout_from_text(const std::optional<std::string>& text);
+
+// The layout, or on an error the plain default, as `load_layout_or_default`.
+Json layout_or_default(std::expected<Json, std::string> loaded);
+
 // The file form: pretty, keys sorted, no final line feed.
 std::string layout_file_text(const Json& layout);
 

@@ -11,7 +11,9 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include "core/layout_memo.hpp"
 #include "link/client_registry.hpp"
+#include "link/envelope.hpp"
 #include "link/hub.hpp"
 #include "link/link_events.hpp"
 #include "link/pad_context.hpp"
@@ -39,6 +41,10 @@ public:
     PadDispatcher dispatcher;
     // Blob transfers go here; while none is installed, a blob connection is closed.
     BlobHandler blob_handler;
+
+    // The "sync_layout" message that greets a pad, made again only when
+    // layout.json's bytes change.
+    LayoutMemo sync_layout_message{[](const Json& layout) { return encode_ws_message("sync_layout", layout); }};
 
     WsServerStatus ws_server_status() const { return server_status.ws_server_status(); }
 

@@ -15,7 +15,6 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/app.hpp"
-#include "core/layout_file.hpp"
 #include "link/envelope.hpp"
 #include "link/hello.hpp"
 #include "link/link_state.hpp"
@@ -88,10 +87,10 @@ private:
 
     // The layout as stored now; a failed write shows on the next one.
     asio::awaitable<void> send_sync_layout() {
-        Json layout = co_await run_blocking(app_.runtime.blocking_pool(),
-                                            [&app = app_] { return load_layout_or_default(app.config_dir()); });
-        std::string text = encode_ws_message("sync_layout", layout);
-        co_await write_text(text);
+        auto text = co_await run_blocking(app_.runtime.blocking_pool(), [&app = app_] {
+            return app.link->sync_layout_message.rendered(app.config_dir());
+        });
+        co_await write_text(*text);
     }
 
     asio::awaitable<void> greet() {

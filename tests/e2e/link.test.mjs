@@ -3,7 +3,8 @@
 // Origin rule of the handshake.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
+import { readFileSync, readdirSync, readlinkSync, rmSync, statSync, utimesSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { hostname } from 'node:os';
 import { eventually, withCompanion } from './lib/companion.mjs';
 import { Pad, rawConnection, upgradeRequest } from './lib/pad.mjs';
@@ -38,6 +39,38 @@ test('an unreadable layout.json greets with the plain default layout', async () 
     assert.equal('boards' in layout.payload, false);
     await pad.close();
   }, { files: { 'layout.json': '{"boards": [' } });
+});
+
+// Already normalised, keys sorted: its compact form is what a pad must get.
+const storedLayout = (id) => ({
+  accentColor: null, activeBoardId: id,
+  boards: [{ id, name: 'Chụp hình', pages: [{ buttons: [{ id: 'b1' }], id: 'page_1' }] }],
+  buttons: [{ id: 'b1' }], cols: 3, pages: [{ buttons: [{ id: 'b1' }], id: 'page_1' }], rows: 3, theme: null,
+});
+
+test('every greeting carries layout.json as it is at that moment, hand edits included', async () => {
+  await withCompanion(async ({ dirs, connect }) => {
+    const file = join(dirs.appConfig, 'layout.json');
+    const greetingOf = async () => {
+      const pad = await connect();
+      await pad.received(2);
+      await pad.close();
+      return pad.raw[1];
+    };
+    const expected = () => `{"type":"sync_layout","payload":${JSON.stringify(JSON.parse(readFileSync(file, 'utf8')))}}`;
+    const stamp = new Date('2026-01-01T00:00:00Z');
+    utimesSync(file, stamp, stamp);
+    assert.equal(await greetingOf(), expected());
+    assert.equal(await greetingOf(), expected());
+    // The same size and the same time stamp, other bytes.
+    writeFileSync(file, JSON.stringify(storedLayout('bbb')));
+    utimesSync(file, stamp, stamp);
+    assert.equal(statSync(file).size, Buffer.byteLength(JSON.stringify(storedLayout('aaa'))));
+    assert.equal(await greetingOf(), expected());
+    assert.match(await greetingOf(), /"activeBoardId":"bbb"/);
+    rmSync(file);
+    assert.match(await greetingOf(), /"activeBoardId":"board_1"/);
+  }, { files: { 'layout.json': JSON.stringify(storedLayout('aaa')) } });
 });
 
 test('the dashboard sees pads come and go, oldest first', async () => {
