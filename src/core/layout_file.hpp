@@ -1,7 +1,7 @@
 // layout.json in the configuration folder, and copies of the layout exported
 // to a file the user chose. Files are pretty-printed with sorted keys and
-// replaced through a staging file; no copy is kept in memory, every reader
-// loads the file again.
+// replaced through a staging file; no copy stands in for the file, every
+// reader reads it again (LayoutMemo keeps only what was made from its bytes).
 #pragma once
 
 #include <expected>
