@@ -10,6 +10,12 @@ if [[ -x "$build/bench_link_load" && -x "$build/velmora-companion" ]]; then
   echo "== bench_link_load"
   "$build/bench_link_load" "$build/velmora-companion" "$build/bench_bare_ws_server"
 fi
+# The press benchmark starts its own X server, the program and the bare XTest client.
+if [[ -x "$build/bench_press_load" && -x "$build/velmora-companion" ]]; then
+  found=1
+  echo "== bench_press_load"
+  "$build/bench_press_load" "$build/velmora-companion" "$build/bench_bare_xtest_client"
+fi
 for b in "$build"/*_bench; do
   [[ -x "$b" ]] || continue
   found=1

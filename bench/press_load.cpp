@@ -1,0 +1,164 @@
+// Press benchmark, run by `make bench`: from a pad's "press" of a stored
+// Ctrl+Shift+K button to the last key release on a real X server, against a
+// bare XTest client (bench_bare_xtest_client) sending the same six events,
+// both timed the same way in the same run. The benchmark starts its own
+// Xvfb; the X server's RECORD extension reports the key events it generates,
+// and a sample ends when the third release of an operation is seen there.
+// The companion checks every press against layout.json, read afresh, as it
+// always does. Runs of the two are interleaved after a warm-up.
+// Usage: bench_press_load <companion> <bare XTest client>
+#include <condition_variable>
+#include <functional>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "load_client.hpp"
+// Last: it brings Xlib's macros.
+#include "platform/xvfb_record.hpp"
+
+using namespace bench;
+using vl::RecordStream;
+
+namespace {
+
+constexpr int kWarmUp = 200;
+constexpr int kPresses = 2000;
+constexpr auto kWaitLimit = std::chrono::seconds(10);
+// Every port simulated but the input, which goes to the benchmark's X server.
+constexpr const char* kSimulated = "VELMORA_SIM=volume,capture,media,sound,clipboard,processes,power,autostart,sysinfo";
+
+const std::string kButton =
+    R"({"id":"press_k","label":"Press K","backgroundColor":"#123456","actionType":"shortcut","shortcutValue":"Ctrl+Shift+K"})";
+
+std::string press_layout() {
+    return R"({"activeBoardId":"board_1","boards":[{"id":"board_1","name":"Board 1","buttons":[)" + kButton + "]}]}";
+}
+
+// Counts the key releases the X server generates, each with the time it was
+// seen, and lets the benchmark wait for the n-th one.
+class ReleaseWatch {
+public:
+    explicit ReleaseWatch(const std::string& display)
+        : record_(display, [](XRecordRange& range) {
+              range.device_events.first = KeyPress;
+              range.device_events.last = KeyRelease;
+          }) {
+        record_.start([this](const XRecordInterceptData& data) { take(data, Clock::now()); });
+    }
+    ~ReleaseWatch() { record_.stop(); }
+
+    long releases() {
+        std::lock_guard guard(lock_);
+        return releases_;
+    }
+
+    // When release number `count` was seen; a release more than that is an error.
+    Clock::time_point wait_for(long count) {
+        std::unique_lock guard(lock_);
+        if (!changed_.wait_for(guard, kWaitLimit, [&] { return releases_ >= count; })) {
+            throw std::runtime_error("the key releases of a press did not come within 10 s");
+        }
+        if (releases_ != count || presses_ != count) throw std::runtime_error("an operation sent other key events");
+        return last_;
+    }
+
+private:
+    void take(const XRecordInterceptData& data, Clock::time_point seen) {
+        if (data.category != XRecordFromServer) return;
+        int type = static_cast<const unsigned char*>(static_cast<const void*>(data.data))[0] & 0x7F;
+        std::lock_guard guard(lock_);
+        if (type == KeyPress) ++presses_;
+        if (type != KeyRelease) return;
+        ++releases_;
+        last_ = seen;
+        changed_.notify_all();
+    }
+
+    RecordStream record_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    long presses_ = 0;
+    long releases_ = 0;
+    Clock::time_point last_;
+};
+
+// What sends one operation of six key events.
+struct Presser {
+    std::function<void()> send;
+};
+
+double one_press(ReleaseWatch& watch, Presser& presser) {
+    long last_release = watch.releases() + 3;
+    auto sent = Clock::now();
+    presser.send();
+    return ms_since(sent, watch.wait_for(last_release));
+}
+
+std::vector<double> presses(ReleaseWatch& watch, Presser& presser, int count) {
+    std::vector<double> samples;
+    for (int i = 0; i < count; ++i) samples.push_back(one_press(watch, presser));
+    return samples;
+}
+
+void bench_press(const fs::path& companion, const fs::path& bare_client, const fs::path& home,
+                 const std::string& display) {
+    ReleaseWatch watch(display);
+    Server ours = start_companion(companion, home, {"DISPLAY=" + display, kSimulated});
+    Process bare = spawn_process({bare_client.string(), display}, companion_env(home), "ready", true);
+    Client client;
+    PadPtr pad = client.run(open_pad(ours.port, asio::ip::make_address("127.0.0.1"), nullptr)).get();
+    run_on_pad(pad, drain(pad));
+    const std::string press = R"({"type":"press","payload":)" + kButton + "}";
+    Presser pad_press{[&] {
+        if (!run_on_pad(pad, send(*pad, press)).get()) throw std::runtime_error("press not sent");
+    }};
+    Presser bare_press{[&] {
+        if (::write(bare.input, "k", 1) != 1) throw std::runtime_error("the XTest client is gone");
+    }};
+    presses(watch, pad_press, kWarmUp);
+    presses(watch, bare_press, kWarmUp);
+    auto p = interleaved(pad_press, bare_press, [&](Presser& presser, std::vector<double>& out) {
+        auto got = presses(watch, presser, kPresses / kChunks);
+        out.insert(out.end(), got.begin(), got.end());
+    });
+    print("press -> last key release p50", quantile(p.ours, 0.5), quantile(p.bare, 0.5), "ms");
+    print("press -> last key release p99", quantile(p.ours, 0.99), quantile(p.bare, 0.99), "ms");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <companion> <bare XTest client>\n", argv[0]);
+        return 2;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    vl::Xvfb xvfb;
+    if (xvfb.display().empty()) {
+        std::fprintf(stderr, "bench_press_load: Xvfb with RECORD could not be started\n");
+        return 1;
+    }
+    char home_template[] = "/tmp/velmora-bench-XXXXXX";
+    if (!::mkdtemp(home_template)) return 1;
+    fs::path home = home_template;
+    make_companion_folders(home);
+    write_text(companion_config_dir(home) / "layout.json", press_layout());
+    std::printf("%d presses of Ctrl+Shift+K each after %d of warm-up, on Xvfb %s\n", kPresses, kWarmUp,
+                xvfb.display().c_str());
+    int status = 0;
+    try {
+        bench_press(fs::absolute(argv[1]), fs::absolute(argv[2]), home, xvfb.display());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_press_load: %s\n", e.what());
+        status = 1;
+    }
+    fs::remove_all(home);
+    return status;
+}
