@@ -89,16 +89,24 @@ private:
     Clock::time_point last_;
 };
 
-// What sends one operation of six key events.
+// What asks for one operation of six key events; it answers the time just
+// before its request was written, so that neither figure holds the hand-over
+// to the pad's own thread.
 struct Presser {
-    std::function<void()> send;
+    std::function<Clock::time_point()> send;
 };
 
 double one_press(ReleaseWatch& watch, Presser& presser) {
     long last_release = watch.releases() + 3;
-    auto sent = Clock::now();
-    presser.send();
+    auto sent = presser.send();
     return ms_since(sent, watch.wait_for(last_release));
+}
+
+asio::awaitable<Clock::time_point> send_press(PadPtr pad, std::string press) {
+    auto sent = Clock::now();
+    bool written = co_await send(*pad, press);
+    if (!written) throw std::runtime_error("press not sent");
+    co_return sent;
 }
 
 std::vector<double> presses(ReleaseWatch& watch, Presser& presser, int count) {
@@ -116,11 +124,11 @@ void bench_press(const fs::path& companion, const fs::path& bare_client, const f
     PadPtr pad = client.run(open_pad(ours.port, asio::ip::make_address("127.0.0.1"), nullptr)).get();
     run_on_pad(pad, drain(pad));
     const std::string press = R"({"type":"press","payload":)" + kButton + "}";
-    Presser pad_press{[&] {
-        if (!run_on_pad(pad, send(*pad, press)).get()) throw std::runtime_error("press not sent");
-    }};
+    Presser pad_press{[&] { return run_on_pad(pad, send_press(pad, press)).get(); }};
     Presser bare_press{[&] {
+        auto sent = Clock::now();
         if (::write(bare.input, "k", 1) != 1) throw std::runtime_error("the XTest client is gone");
+        return sent;
     }};
     presses(watch, pad_press, kWarmUp);
     presses(watch, bare_press, kWarmUp);

@@ -73,9 +73,11 @@ public:
         bool down = std::visit([](const auto& e) { return e.down; }, event);
         auto code = keycode_for(event);
         if (!code) return std::unexpected(code.error());
+        // Queued: the operation's keys leave together in its closing round
+        // trip (or sooner when Xlib's buffer fills, or a pause for remapped
+        // keys syncs), in order. A write per key cost a wake-up of the
+        // server per key, for no gain: nothing waits between them.
         XTestFakeKeyEvent(display_, *code, down ? True : False, CurrentTime);
-        // Each key leaves at once; the round trip waits for the end of the operation.
-        XFlush(display_);
         note_spare_use(*code, down);
         return {};
     }

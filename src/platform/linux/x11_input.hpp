@@ -21,8 +21,9 @@
 //     every KEYEVENTF_UNICODE event         the character's keysym on every level for the session,
 //                                           then restored to no keysym
 //   UTF-16 units of KEYEVENTF_UNICODE     code points: one event pair per character
-//   SendInput of a batch                  XTestFakeKeyEvent per event, each flushed at once; one
-//                                           round trip (XSync) at the end of the operation
+//   SendInput of a batch                  XTestFakeKeyEvent per event, queued in order; the
+//                                           operation's events leave together in its one round
+//                                           trip (XSync) at the end (nothing waits between them)
 //   fewer events inserted than sent       an X protocol error or a lost connection during the batch
 //   input-simulator initialisation        opening the display and finding XTEST; without either
 //                                           the session cannot be opened (the port is unavailable)
