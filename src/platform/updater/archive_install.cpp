@@ -8,9 +8,7 @@
 #include <cerrno>
 #include <memory>
 
-#include <archive.h>
-#include <archive_entry.h>
-
+#include "platform/updater/archive_library.hpp"
 #include "util/error_text.hpp"
 #include "util/random.hpp"
 
@@ -32,14 +30,14 @@ std::string_view entry_name(const char* raw) {
     return name;
 }
 
-using ArchivePtr = std::unique_ptr<archive, decltype(&archive_read_free)>;
+using ArchivePtr = std::unique_ptr<archive, decltype(ArchiveLibrary::read_free)>;
 
-std::expected<std::string, std::string> read_entry_data(archive* a, la_int64_t& total) {
+std::expected<std::string, std::string> read_entry_data(const ArchiveLibrary& lib, archive* a, la_int64_t& total) {
     std::string content;
     char buffer[64 * 1024];
     while (true) {
-        la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
-        if (n < 0) return std::unexpected(std::string("the archive is damaged: ") + archive_error_string(a));
+        la_ssize_t n = lib.read_data(a, buffer, sizeof buffer);
+        if (n < 0) return std::unexpected(std::string("the archive is damaged: ") + lib.error_string(a));
         if (n == 0) return content;
         total += n;
         if (total > kMaxTotalBytes) return std::unexpected("the archive is too large");
@@ -91,29 +89,32 @@ std::expected<StagedFile, std::string> stage_file(const std::filesystem::path& f
 }  // namespace
 
 std::expected<std::vector<ArchiveFile>, std::string> read_update_archive(std::string_view bytes) {
-    ArchivePtr a(archive_read_new(), archive_read_free);
+    auto loaded = archive_library();
+    if (!loaded) return std::unexpected("cannot read archives: " + loaded.error());
+    const ArchiveLibrary& lib = **loaded;
+    ArchivePtr a(lib.read_new(), lib.read_free);
     if (!a) return std::unexpected("cannot read archives");
-    archive_read_support_filter_gzip(a.get());
-    archive_read_support_format_tar(a.get());
-    if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
-        return std::unexpected(std::string("the archive cannot be opened: ") + archive_error_string(a.get()));
+    lib.read_support_filter_gzip(a.get());
+    lib.read_support_format_tar(a.get());
+    if (lib.read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
+        return std::unexpected(std::string("the archive cannot be opened: ") + lib.error_string(a.get()));
     std::vector<ArchiveFile> files;
     la_int64_t total = 0;
     archive_entry* entry = nullptr;
     while (true) {
-        int r = archive_read_next_header(a.get(), &entry);
+        int r = lib.read_next_header(a.get(), &entry);
         if (r == ARCHIVE_EOF) break;
-        if (r != ARCHIVE_OK) return std::unexpected(std::string("the archive is damaged: ") + archive_error_string(a.get()));
-        std::string_view name = entry_name(archive_entry_pathname(entry));
-        if (name.empty() && archive_entry_filetype(entry) == AE_IFDIR) continue;  // "./" itself
-        if (archive_entry_filetype(entry) != AE_IFREG) return std::unexpected("the archive holds something other than files: " + std::string(name));
+        if (r != ARCHIVE_OK) return std::unexpected(std::string("the archive is damaged: ") + lib.error_string(a.get()));
+        std::string_view name = entry_name(lib.entry_pathname(entry));
+        if (name.empty() && lib.entry_filetype(entry) == AE_IFDIR) continue;  // "./" itself
+        if (lib.entry_filetype(entry) != AE_IFREG) return std::unexpected("the archive holds something other than files: " + std::string(name));
         if (!plain_name(name)) return std::unexpected("the archive holds a file outside the program's folder: " + std::string(name));
         if (files.size() >= kMaxFiles) return std::unexpected("the archive holds too many files");
         if (std::any_of(files.begin(), files.end(), [&](const ArchiveFile& f) { return f.name == name; }))
             return std::unexpected("the archive holds " + std::string(name) + " twice");
-        auto content = read_entry_data(a.get(), total);
+        auto content = read_entry_data(lib, a.get(), total);
         if (!content) return std::unexpected(content.error());
-        files.push_back({std::string(name), std::move(*content), (archive_entry_perm(entry) & 0111) != 0});
+        files.push_back({std::string(name), std::move(*content), (lib.entry_perm(entry) & 0111) != 0});
     }
     if (files.empty()) return std::unexpected("the archive is empty");
     return files;
