@@ -35,9 +35,11 @@ typedef struct _GstElement GstElement;
 
 namespace vl {
 
+struct GstLibrary;
+
 class GstSound final : public SoundPort {
 public:
-    // Nothing when GStreamer cannot start or has no playbin.
+    // Nothing when GStreamer cannot be loaded or started, or has no playbin.
     static std::unique_ptr<GstSound> create_if_available();
     ~GstSound() override;
 
@@ -46,10 +48,11 @@ public:
     std::uint32_t close(const std::string& alias) override;
 
 private:
-    GstSound() = default;
+    explicit GstSound(const GstLibrary& gst) : gst_(gst) {}
     GstElement* take(const std::string& alias);
     GstElement* find(const std::string& alias);
 
+    const GstLibrary& gst_;
     std::mutex mutex_;
     std::map<std::string, GstElement*> open_;
 };
