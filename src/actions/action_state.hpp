@@ -15,7 +15,8 @@ namespace vl {
 
 class ActionState {
 public:
-    ActionState(InputPort& input_port, EndpointVolumePort& volume_port) : input(input_port), volume(volume_port) {}
+    ActionState(boost::asio::any_io_executor executor, InputPort& input_port, EndpointVolumePort& volume_port)
+        : input(input_port), volume(volume_port), now_playing(std::move(executor)) {}
     ActionState(const ActionState&) = delete;
     ActionState& operator=(const ActionState&) = delete;
 

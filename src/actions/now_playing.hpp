@@ -22,6 +22,8 @@ struct App;
 
 // Process-wide: the artwork request flag and the feed's wake-up.
 struct NowPlayingSignals {
+    explicit NowPlayingSignals(boost::asio::any_io_executor executor) : wake(std::move(executor)) {}
+
     std::atomic<bool> artwork_requested{false};
     WakeSignal wake;
 };

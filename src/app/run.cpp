@@ -237,7 +237,7 @@ int run(int argc, char** argv) {
     link_events.emit = [&shell](std::string event, Json payload) { shell.emit(std::move(event), std::move(payload)); };
     link_events.listened = [&shell](std::string_view event) { return shell.has_listener(event); };
     LinkState link(runtime.executor(), std::move(link_events));
-    ActionState actions(*ports.input, *ports.volume);
+    ActionState actions(runtime.executor(), *ports.input, *ports.volume);
     AudioState audio(runtime.executor(), ports.capture.get(), ports.volume.get(), actions.volume_cells, core.flags);
     ClipState clip(clock, *ports.clipboard);
     App app{context, shell, runtime, events, clock, ports, core};

@@ -5,7 +5,6 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/system_executor.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -14,8 +13,9 @@ namespace vl {
 namespace asio = boost::asio;
 using namespace asio::experimental::awaitable_operators;
 
-// The channel's own executor only runs what no waiter's executor runs.
-WakeSignal::WakeSignal() : permit_(asio::system_executor(), 1) {}
+// Not the system executor: its first use starts a pool of twice as many
+// threads as there are processors, for nothing to run.
+WakeSignal::WakeSignal(asio::any_io_executor executor) : permit_(std::move(executor), 1) {}
 
 void WakeSignal::wake() { permit_.try_send(boost::system::error_code{}); }
 

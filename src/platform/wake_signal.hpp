@@ -13,7 +13,8 @@ namespace vl {
 
 class WakeSignal {
 public:
-    WakeSignal();
+    // The channel's own executor runs only what no waiter's executor runs.
+    explicit WakeSignal(boost::asio::any_io_executor executor);
 
     void wake();
 

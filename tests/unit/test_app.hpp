@@ -175,7 +175,7 @@ public:
     LinkState link{runtime.executor()};
     SimInput input;
     SimVolume volume;
-    ActionState actions{options_.other_input ? *options_.other_input : input, volume_port()};
+    ActionState actions{runtime.executor(), options_.other_input ? *options_.other_input : input, volume_port()};
     App app{context, shell, runtime, events, clock, ports, core};
     BroadcastSender pads{kHubCapacity};
     BroadcastReceiver pad = pads.subscribe({});
