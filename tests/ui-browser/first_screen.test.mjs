@@ -8,14 +8,14 @@
 // network namespace).
 //
 // Run: VELMORA_BIN=<build>/velmora-companion node --test --test-concurrency=1 first_screen.test.mjs
-import { after, afterEach, before, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { createRequire } from 'node:module'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { companionSession } from '../e2e/lib/companion.mjs'
-import { cspConsoleLines, launchBrowser, openPage, signIn } from './lib/browser.mjs'
+import { browserPerFile, cspConsoleLines, openPage, signIn } from './lib/browser.mjs'
 
 const here = dirname(fileURLToPath(import.meta.url))
 const requireFromUi = createRequire(join(here, '../../ui/package.json'))
@@ -43,25 +43,15 @@ function storedBoard() {
   })
 }
 
-let chromium
-const open = []
-before(async () => {
-  chromium = await launchBrowser()
-})
-after(async () => {
-  await chromium?.close()
-})
-afterEach(async () => {
-  for (const item of open.splice(0).reverse()) await item()
-})
+const suite = browserPerFile()
 
 // A signed-in page on a companion whose layout.json holds the stored board,
 // with every request the page makes.
 async function firstScreen() {
   const s = await companionSession({ files: { 'layout.json': storedBoard() } })
-  open.push(() => s.stop())
-  const browser = await openPage(chromium)
-  open.push(() => browser.close())
+  suite.cleanups.push(() => s.stop())
+  const browser = await openPage(suite.chromium)
+  suite.cleanups.push(() => browser.close())
   const requests = []
   browser.page.on('request', (r) => requests.push(r.url()))
   await signIn(browser, s.c)

@@ -5,37 +5,24 @@
 // of its own (fixed dashboard ports: run inside a network namespace).
 //
 // Run: VELMORA_BIN=<build>/velmora-companion node --test --test-concurrency=1 headless_dashboard.test.mjs
-import { after, afterEach, before, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { BIN, companionSession, eventually, freePort, startCompanionAt } from '../e2e/lib/companion.mjs'
-import { launchBrowser, openPage, pageLayout, signIn } from './lib/browser.mjs'
+import { browserPerFile, openPage, pageLayout, signIn } from './lib/browser.mjs'
 
-let chromium
-const open = []
-
-before(async () => {
-  chromium = await launchBrowser()
-})
-
-after(async () => {
-  await chromium?.close()
-})
-
-afterEach(async () => {
-  for (const item of open.splice(0).reverse()) await item()
-})
+const suite = browserPerFile()
 
 async function page() {
-  const browser = await openPage(chromium)
-  open.push(() => browser.close())
+  const browser = await openPage(suite.chromium)
+  suite.cleanups.push(() => browser.close())
   return browser
 }
 
 async function session(options) {
   const s = await companionSession(options)
-  open.push(() => s.stop())
+  suite.cleanups.push(() => s.stop())
   return s
 }
 
@@ -92,7 +79,7 @@ describe('signing in', () => {
     const reloaded = p.waitForEvent('load', { timeout: 30000 })
     await s.c.stop()
     const again = await startCompanionAt(BIN, s.dirs, { env: { VELMORA_DASHBOARD_PORT: port }, keepSession: true })
-    open.push(() => again.stop())
+    suite.cleanups.push(() => again.stop())
     assert.equal(again.token, s.c.token, 'the secret survives the restart')
     // The tab follows the companion back (it loads itself anew) and is still signed in.
     await reloaded

@@ -3,6 +3,7 @@
 // and event registrations in order, requests that reach the companion,
 // console lines, page errors and content-security-policy violations).
 import { mkdirSync } from 'node:fs'
+import { after, afterEach, before } from 'node:test'
 import { createRequire } from 'node:module'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -84,6 +85,22 @@ export function launchBrowser() {
     headless: true,
     args: CHROMIUM_FLAGS,
   })
+}
+
+// One browser for a test file, and what each test leaves to undo after it
+// (pages, companions), undone newest first.
+export function browserPerFile() {
+  const suite = { chromium: null, cleanups: [] }
+  before(async () => {
+    suite.chromium = await launchBrowser()
+  })
+  after(async () => {
+    await suite.chromium?.close()
+  })
+  afterEach(async () => {
+    for (const item of suite.cleanups.splice(0).reverse()) await item()
+  })
+  return suite
 }
 
 // A page in a context of its own (empty storage, so a first start of the
