@@ -49,15 +49,17 @@ std::expected<ButtonConfig, std::string> read_trigger_payload(const Json& payloa
 
 }  // namespace
 
-Json action_error_payload(const std::string& button_id, const std::string& error) {
-    return Json{{"buttonId", button_id}, {"kind", "error"}, {"error", error}};
+OrderedJson action_error_payload(const std::string& button_id, const std::string& error) {
+    return OrderedJson{{"buttonId", button_id}, {"kind", "error"}, {"error", error}};
 }
 
 asio::awaitable<void> report_action_failure(App& app, const ButtonConfig& button, const std::string& error) {
     log_plain_line("Action failed (" + button.action_type + "): " + error);
-    Json payload = action_error_payload(button.id, error);
+    OrderedJson payload = action_error_payload(button.id, error);
     app.shell.emit("action-error", payload);
-    co_await app.link->WS_HUB.broadcast_toast(std::move(payload));
+    // The pads' toast is a map like every hub message: its keys in byte order.
+    Json toast(payload);
+    co_await app.link->WS_HUB.broadcast_toast(std::move(toast));
 }
 
 asio::awaitable<ActionResult> run_button_action(App& app, ButtonConfig button) {

@@ -17,7 +17,7 @@ namespace vl {
 struct App;
 
 // {"buttonId", "error", "kind": "error"}. Pure.
-Json action_error_payload(const std::string& button_id, const std::string& error);
+OrderedJson action_error_payload(const std::string& button_id, const std::string& error);
 
 // "Action failed (<actionType>): <error>" on standard error, "action-error"
 // to the dashboard, a toast to every pad.

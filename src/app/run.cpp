@@ -234,7 +234,7 @@ int run(int argc, char** argv) {
     SystemClock clock;
     CoreState core;
     LinkEvents link_events;
-    link_events.emit = [&shell](std::string event, Json payload) { shell.emit(std::move(event), std::move(payload)); };
+    link_events.emit = [&shell](std::string event, OrderedJson payload) { shell.emit(std::move(event), std::move(payload)); };
     link_events.listened = [&shell](std::string_view event) { return shell.has_listener(event); };
     LinkState link(runtime.executor(), std::move(link_events));
     ActionState actions(runtime.executor(), *ports.input, *ports.volume);

@@ -13,12 +13,12 @@
 namespace vl {
 
 struct LinkEvents {
-    std::function<void(std::string event, Json payload)> emit;
+    std::function<void(std::string event, OrderedJson payload)> emit;
     std::function<void()> refresh_tray_menu;
     // Whether a page would see the event now (Shell::has_listener).
     std::function<bool(std::string_view event)> listened;
 
-    void send(std::string event, Json payload) const {
+    void send(std::string event, OrderedJson payload) const {
         if (emit) emit(std::move(event), std::move(payload));
     }
     bool heard(std::string_view event) const { return emit && (!listened || listened(event)); }

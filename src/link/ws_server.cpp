@@ -33,7 +33,7 @@ void report_bind_failure(LinkState& link, std::uint16_t port, const std::string&
     std::string message = ws_bind_error_message(port, error);
     log_line("error", "ws", message);
     link.server_status.set_ws_server_status({ListenerBindError{port, message}, std::nullopt, false});
-    link.events.send("server-error", Json{{"port", port}, {"error", message}});
+    link.events.send("server-error", OrderedJson{{"port", port}, {"error", message}});
 }
 
 void report_listening(LinkState& link, std::uint16_t port, const std::string& address) {

@@ -15,8 +15,11 @@ test('a failing test press is reported three ways', async () => {
     const expected = { buttonId: 'b7', kind: 'error', error: 'natv.boardMissingId|' };
     const event = await eventually(() => events.find((e) => e.event === 'action-error'));
     assert.deepEqual(event.payload, expected);
+    // The event is a record in field order; the toast, like every hub message, in key order.
+    assert.deepEqual(Object.keys(event.payload), ['buttonId', 'kind', 'error']);
     const toast = await eventually(() => pad.messages.find((m) => m.type === 'toast'));
     assert.deepEqual(toast.payload, expected);
+    assert.deepEqual(Object.keys(toast.payload), ['buttonId', 'error', 'kind']);
     await eventually(() => c.stderr.includes('Action failed (board): natv.boardMissingId|\n'));
     await pad.close();
   }, { listen: true });

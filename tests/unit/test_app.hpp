@@ -93,9 +93,9 @@ public:
     Window* window(std::string_view) override { return nullptr; }
     void set_window_event_hook(WindowEventHook) override {}
     TrayPort& trays() override { return tray; }
-    void emit(std::string event, Json payload) override {
+    void emit(std::string event, OrderedJson payload) override {
         std::lock_guard guard(lock_);
-        events_.emplace_back(std::move(event), std::move(payload));
+        events_.emplace_back(std::move(event), Json(std::move(payload)));
     }
     bool has_listener(std::string_view) const override { return page_listens; }
     void set_ipc_handler(IpcHandler) override {}

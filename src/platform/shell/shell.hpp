@@ -100,7 +100,7 @@ public:
     virtual TrayPort& trays() { return TrayPort::unavailable(); }
 
     // Events to the dashboard, by name, in emit order.
-    virtual void emit(std::string event, Json payload) = 0;
+    virtual void emit(std::string event, OrderedJson payload) = 0;
     // Any thread: whether an event of this name emitted now would reach a
     // page. False lets the caller skip building what nobody would see (a
     // page that starts listening reads the current state itself); an emit

@@ -210,6 +210,9 @@ TEST(DashboardWire, ArgumentsAndReplies) {
         EXPECT_EQ(dump_compact(reply.body), c.body);
     }
     EXPECT_EQ(event_frame("clients-changed", Json{{"n", 2}}), R"({"event":"clients-changed","payload":{"n":2}})");
+    // A record keeps its field order to the page.
+    EXPECT_EQ(event_frame("server-error", OrderedJson{{"port", 9000}, {"error", "taken"}}),
+              R"({"event":"server-error","payload":{"port":9000,"error":"taken"}})");
 }
 
 }  // namespace

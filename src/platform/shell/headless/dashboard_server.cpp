@@ -51,7 +51,7 @@ std::uint16_t DashboardServer::port() const { return impl_->state->port(); }
 
 std::string DashboardServer::origin() const { return impl_->state->origin(); }
 
-void DashboardServer::emit(std::string event, Json payload) { impl_->state->emit(event, payload); }
+void DashboardServer::emit(std::string event, OrderedJson payload) { impl_->state->emit(event, payload); }
 
 bool DashboardServer::has_listeners() const { return impl_->state->has_listeners(); }
 

@@ -99,7 +99,7 @@ public:
 
     // From any thread. Every events listener receives the events in emit
     // order; an event emitted while nobody listens is dropped.
-    void emit(std::string event, Json payload);
+    void emit(std::string event, OrderedJson payload);
     // From any thread: whether an events listener is connected now.
     bool has_listeners() const;
 

@@ -48,7 +48,7 @@ void DashboardState::add_listener(std::weak_ptr<DashboardEventSink> listener) {
     listeners_.push_back(std::move(listener));
 }
 
-void DashboardState::emit(std::string_view event, const Json& payload) {
+void DashboardState::emit(std::string_view event, const OrderedJson& payload) {
     auto frame = std::make_shared<const std::string>(event_frame(event, payload));
     // Delivering under the lock gives every listener the same order.
     std::lock_guard guard(lock_);

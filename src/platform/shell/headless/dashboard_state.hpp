@@ -43,7 +43,7 @@ public:
     // Connections are held weakly; once the server closes, new ones are closed at once.
     void track(std::weak_ptr<DashboardConnection> connection);
     void add_listener(std::weak_ptr<DashboardEventSink> listener);
-    void emit(std::string_view event, const Json& payload);
+    void emit(std::string_view event, const OrderedJson& payload);
     // A listener counts from its upgrade request on, as it gets events from then.
     bool has_listeners();
     void close_all();

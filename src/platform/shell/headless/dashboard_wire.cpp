@@ -29,8 +29,8 @@ DashboardReply reply_for_outcome(const IpcOutcome& outcome) {
 
 Json error_body(std::string_view text) { return Json{{"err", std::string(text)}}; }
 
-std::string event_frame(std::string_view event, const Json& payload) {
-    return dump_compact(Json{{"event", std::string(event)}, {"payload", payload}});
+std::string event_frame(std::string_view event, const OrderedJson& payload) {
+    return dump_compact(OrderedJson{{"event", std::string(event)}, {"payload", payload}});
 }
 
 }  // namespace vl

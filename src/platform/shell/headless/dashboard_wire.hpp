@@ -26,6 +26,6 @@ DashboardReply reply_for_outcome(const IpcOutcome& outcome);
 Json error_body(std::string_view text);
 
 // {"event": name, "payload": value}, compact.
-std::string event_frame(std::string_view event, const Json& payload);
+std::string event_frame(std::string_view event, const OrderedJson& payload);
 
 }  // namespace vl

@@ -130,7 +130,7 @@ Window* HeadlessShell::window(std::string_view label) {
 
 void HeadlessShell::set_window_event_hook(WindowEventHook hook) { window_hook_ = std::move(hook); }
 
-void HeadlessShell::emit(std::string event, Json payload) {
+void HeadlessShell::emit(std::string event, OrderedJson payload) {
     if (server_) server_->emit(std::move(event), std::move(payload));
 }
 

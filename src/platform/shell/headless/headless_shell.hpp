@@ -56,7 +56,7 @@ public:
     Window* window(std::string_view label) override;
     void set_window_event_hook(WindowEventHook hook) override;
     TrayPort& trays() override { return tray_; }
-    void emit(std::string event, Json payload) override;
+    void emit(std::string event, OrderedJson payload) override;
     // Every events socket receives every event, so any open one listens.
     bool has_listener(std::string_view event) const override;
     void set_ipc_handler(IpcHandler handler) override;

@@ -92,7 +92,7 @@ void GtkShell::set_window_event_hook(WindowEventHook hook) { window_hook_ = std:
 
 TrayPort& GtkShell::trays() { return tray_ ? *tray_ : TrayPort::unavailable(); }
 
-void GtkShell::emit(std::string event, Json payload) {
+void GtkShell::emit(std::string event, OrderedJson payload) {
     post_to_main([this, event = std::move(event), payload = std::move(payload)] {
         if (main_window_) main_window_->dispatch_event(event, payload);
     });

@@ -34,7 +34,7 @@ public:
     Window* window(std::string_view label) override;
     void set_window_event_hook(WindowEventHook hook) override;
     TrayPort& trays() override;
-    void emit(std::string event, Json payload) override;
+    void emit(std::string event, OrderedJson payload) override;
     // The page's listeners live in its script; every event is handed to the
     // page, so it listens as long as it is there.
     bool has_listener(std::string_view event) const override;

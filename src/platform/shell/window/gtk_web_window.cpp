@@ -201,7 +201,7 @@ std::optional<MonitorInfo> GtkWebWindow::monitor(bool primary) const {
                        static_cast<double>(gdk_monitor_get_scale_factor(monitor))};
 }
 
-void GtkWebWindow::dispatch_event(std::string_view event, const Json& payload) {
+void GtkWebWindow::dispatch_event(std::string_view event, const OrderedJson& payload) {
     const char* uri = webkit_web_view_get_uri(view_);
     if (uri == nullptr || !is_page_uri(uri)) return;
     std::string script = event_dispatch_script(event, payload);

@@ -51,7 +51,7 @@ public:
     std::optional<MonitorInfo> monitor(bool primary) const override;
 
     // Hands an event to the page's listeners (dropped while no page listens).
-    void dispatch_event(std::string_view event, const Json& payload);
+    void dispatch_event(std::string_view event, const OrderedJson& payload);
     WebKitWebView* web_view() const { return view_; }
     GtkWidget* widget() const { return window_; }
 

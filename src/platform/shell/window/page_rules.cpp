@@ -110,10 +110,9 @@ std::string bridge_reply_text(const IpcOutcome& outcome) {
     return dump_compact(reply);
 }
 
-std::string event_dispatch_script(std::string_view event, const Json& payload) {
-    Json message{{"event", event}, {"payload", payload}};
-    return "window.__VELMORA_EVENT__ && window.__VELMORA_EVENT__(" +
-           message.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
+std::string event_dispatch_script(std::string_view event, const OrderedJson& payload) {
+    OrderedJson message{{"event", event}, {"payload", payload}};
+    return "window.__VELMORA_EVENT__ && window.__VELMORA_EVENT__(" + dump_compact(message) + ");";
 }
 
 }  // namespace vl

@@ -57,6 +57,6 @@ std::optional<std::string_view> page_storage_method(std::string_view command);
 std::string bridge_reply_text(const IpcOutcome& outcome);
 
 // The script that hands one event to the page's listeners.
-std::string event_dispatch_script(std::string_view event, const Json& payload);
+std::string event_dispatch_script(std::string_view event, const OrderedJson& payload);
 
 }  // namespace vl
