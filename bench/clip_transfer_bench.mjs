@@ -4,12 +4,13 @@
 // received-files folder, against nginx reading and discarding the same
 // body. Each figure is printed with its ratio to the reference; nothing is
 // judged.
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { eventually, freePort, withCompanion } from '../tests/e2e/lib/companion.mjs';
+import { eventually, withCompanion } from '../tests/e2e/lib/companion.mjs';
+import { startNginx } from './nginx.mjs';
 import { Pad } from '../tests/e2e/lib/pad.mjs';
 
 const run = promisify(execFile);
@@ -29,17 +30,13 @@ async function bestCurl(args) {
   return best;
 }
 
-async function startNginx(root, file) {
-  const port = await freePort();
-  const conf = join(root, 'nginx.conf');
-  writeFileSync(conf, `daemon off; worker_processes 1; user ${process.getuid() === 0 ? "root" : process.env.USER ?? "nobody"}; pid ${join(root, 'nginx.pid')}; error_log ${join(root, 'nginx.err')};
-events {} http { access_log off; sendfile on; server { listen 127.0.0.1:${port}; root ${root};
-  location = /sink { client_max_body_size 200m; client_body_buffer_size 1m; return 200 '{"ok":true}'; } } }`);
-  const nginx = spawn('nginx', ['-c', conf, '-p', root], { stdio: 'ignore' });
-  await eventually(async () => {
-    try { return (await fetch(`http://127.0.0.1:${port}/${file}`, { method: 'HEAD' })).ok; } catch { return false; }
-  }, { timeoutMs: 10000 });
-  return { port, stop: () => nginx.kill('SIGTERM') };
+// nginx serving `file` from `root`, and a sink that reads and discards a body.
+function startFileNginx(root, file) {
+  return startNginx(root, {
+    probe: `/${file}`,
+    http: (port) => `server { listen 127.0.0.1:${port}; root ${root};
+    location = /sink { client_max_body_size 200m; client_body_buffer_size 1m; return 200 '{"ok":true}'; } }`,
+  });
 }
 
 await withCompanion(async ({ c, wsPort, dirs }) => {
@@ -63,7 +60,7 @@ await withCompanion(async ({ c, wsPort, dirs }) => {
   const listing = await ask('clip_get', {});
   const url = listing.items[0].url;
   const download = await bestCurl(async () => [`http://127.0.0.1:${wsPort}${url}`]);
-  const nginx = await startNginx(root, 'blob.bin');
+  const nginx = await startFileNginx(root, 'blob.bin');
   let reference;
   let bareUpload;
   try {

@@ -16,13 +16,13 @@
 // nginx has no bridge: its page keeps the layout in the browser's storage,
 // which the bench fills with the layout the companion holds, so both servers
 // draw the same tiles.
-import { spawn } from 'node:child_process';
 import { cpSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { brotliCompressSync, constants as zlib, gzipSync } from 'node:zlib';
-import { companionSession, eventually, freePort } from '../tests/e2e/lib/companion.mjs';
+import { companionSession } from '../tests/e2e/lib/companion.mjs';
+import { startNginx } from './nginx.mjs';
 import { launchBrowser, VIEWPORT } from '../tests/ui-browser/lib/browser.mjs';
 
 const RUNS = 9;
@@ -98,30 +98,22 @@ function precompressedCopy(root) {
   return out;
 }
 
-async function startNginx(root) {
-  const port = await freePort();
+async function startDistNginx(root) {
   const site = precompressedCopy(root);
   const brotli = existsSync(BROTLI_STATIC);
-  const conf = join(root, 'nginx.conf');
-  writeFileSync(conf, `${brotli ? `load_module ${BROTLI_STATIC};` : ''}
-daemon off; worker_processes 1; user ${process.getuid() === 0 ? 'root' : process.env.USER ?? 'nobody'};
-pid ${join(root, 'nginx.pid')}; error_log ${join(root, 'nginx.err')};
-events {}
-http {
-  include /etc/nginx/mime.types; access_log off; sendfile on; tcp_nodelay on;
+  const nginx = await startNginx(root, {
+    main: brotli ? `load_module ${BROTLI_STATIC};` : '',
+    what: 'nginx serving ui/dist',
+    http: (port) => `include /etc/nginx/mime.types; tcp_nodelay on;
   gzip_static on; ${brotli ? 'brotli_static on;' : ''}
   server {
     listen 127.0.0.1:${port}; root ${site};
     location /assets/ { add_header Cache-Control "public, max-age=31536000, immutable"; }
     location = /index.html { add_header Cache-Control "no-store"; }
     location = / { add_header Cache-Control "no-store"; }
-  }
-}`);
-  const nginx = spawn('nginx', ['-c', conf, '-p', root], { stdio: 'ignore' });
-  await eventually(async () => {
-    try { return (await fetch(`http://127.0.0.1:${port}/`)).ok; } catch { return false; }
-  }, { timeoutMs: 10000, what: 'nginx serving ui/dist' });
-  return { origin: `http://127.0.0.1:${port}`, encodings: brotli ? 'Brotli and gzip' : 'gzip', stop: () => nginx.kill('SIGTERM') };
+  }`,
+  });
+  return { ...nginx, encodings: brotli ? 'Brotli and gzip' : 'gzip' };
 }
 
 // One navigation in a new tab of `context`, until the tiles are drawn.
@@ -181,7 +173,7 @@ if (!existsSync(join(DIST, 'index.html'))) throw new Error('ui/dist is not built
 const layout = benchLayout();
 const root = mkdtempSync(join(tmpdir(), 'velmora-first-screen-'));
 const session = await companionSession({ files: { 'layout.json': layout } });
-const nginx = await startNginx(root);
+const nginx = await startDistNginx(root);
 const browser = await launchBrowser();
 try {
   const companion = {
