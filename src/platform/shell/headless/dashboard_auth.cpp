@@ -39,7 +39,7 @@ std::optional<std::string> percent_decode(std::string_view text) {
 }  // namespace
 
 bool is_dashboard_token(std::string_view text) {
-    if (text.size() != 64) return false;
+    if (text.size() != kDashboardTokenBytes * 2) return false;
     for (char c : text) {
         if (!is_lower_hex(c)) return false;
     }

@@ -2,11 +2,15 @@
 // cookie of the sign-in and the bearer form that programs send. Pure.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace vl {
+
+// How many random bytes a secret holds; it is written as their lower-case hex.
+inline constexpr std::size_t kDashboardTokenBytes = 32;
 
 // 64 lower-case hex characters (32 random bytes).
 bool is_dashboard_token(std::string_view text);

@@ -1,6 +1,5 @@
 // How the dashboard server answers page requests, as pure rules: which
-// encoding a request accepts, how long a file may be cached, and whether a
-// request names its host once.
+// encoding a request accepts and how long a file may be cached.
 #pragma once
 
 #include <cstddef>

@@ -11,7 +11,6 @@
 namespace vl {
 namespace {
 
-constexpr std::size_t kTokenBytes = 32;
 constexpr std::size_t kSessionFileMaxBytes = 4096;
 
 // The secret of the last run, when its file is still ours and private: the
@@ -33,7 +32,7 @@ std::optional<std::string> kept_secret(const std::filesystem::path& file) {
 
 std::expected<std::string, std::string> dashboard_secret(const std::filesystem::path& runtime_dir) {
     if (auto kept = kept_secret(runtime_dir / "dashboard.json")) return std::move(*kept);
-    auto fresh = random_hex(kTokenBytes);
+    auto fresh = random_hex(kDashboardTokenBytes);
     if (!fresh) return std::unexpected("no random bytes for the dashboard secret: " + fresh.error());
     return std::move(*fresh);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/runtime.hpp"
+#include "platform/shell/headless/dashboard_auth.hpp"
 #include "platform/shell/headless/dashboard_server.hpp"
 #include "platform/shell/restart_in_place.hpp"
 #include "util/log.hpp"
@@ -12,17 +13,11 @@
 namespace vl {
 namespace {
 
-constexpr std::size_t kTokenBytes = 32;
-
 std::optional<std::uint16_t> parse_port(std::string_view text) {
     unsigned value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size() || value > 65535) return std::nullopt;
     return static_cast<std::uint16_t>(value);
-}
-
-bool is_token(std::string_view text) {
-    return text.size() == kTokenBytes * 2 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 }  // namespace
@@ -35,7 +30,7 @@ std::expected<HeadlessOptions, std::string> headless_options_from_env() {
         options.dashboard_port = *parsed;
     }
     if (const char* token = std::getenv("VELMORA_DASHBOARD_TOKEN")) {
-        if (!is_token(token)) {
+        if (!is_dashboard_token(token)) {
             return std::unexpected(std::string("VELMORA_DASHBOARD_TOKEN must be 64 lower-case hex characters"));
         }
         options.token = token;
