@@ -21,7 +21,9 @@ std::expected<void, std::string> InputContext::finish() {
         (void)session_->send({&release, 1});
         held_.pop_back();
     }
-    return session_->finish();
+    // Once: the destructor finds nothing left to end.
+    auto session = std::move(session_);
+    return session->finish();
 }
 
 std::expected<void, std::string> InputContext::key_down(const Key& key) {

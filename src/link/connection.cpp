@@ -161,12 +161,12 @@ std::uint64_t registration_time(const App& app) {
     return static_cast<std::uint64_t>(std::max<std::int64_t>(0, app.clock.unix_millis()));
 }
 
+// What a connection evicted from the pending ones is told in its log line.
+constexpr std::string_view kEvictedText = "too many connections waiting for their handshake, the oldest is dropped";
+
 std::string peer_text(const tcp::endpoint& peer) { return peer.address().to_string() + ":" + std::to_string(peer.port()); }
 
 }  // namespace
-
-// What a connection evicted from the pending ones is told in its log line.
-constexpr std::string_view kEvictedText = "too many connections waiting for their handshake, the oldest is dropped";
 
 asio::awaitable<void> handle_connection(tcp::socket socket, tcp::endpoint peer, BroadcastSender hub, App& app) {
     LinkState& link = *app.link;

@@ -39,7 +39,7 @@ void report_bind_failure(LinkState& link, std::uint16_t port, const std::string&
 void report_listening(LinkState& link, std::uint16_t port, const std::string& address) {
     log_line("info", "ws", "listening on ws://" + address);
     link.server_status.set_ws_server_status({std::nullopt, port, true});
-    link.events.send("server-ready", Json{{"port", port}});
+    link.events.send("server-ready", OrderedJson{{"port", port}});
     // The tray was built before the server listened; its address item needs the port.
     link.events.tray_changed();
 }
