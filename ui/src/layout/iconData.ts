@@ -52,8 +52,8 @@ export function buildIconData(layout: Layout, shapeOf: (id: string) => IconShape
 // saved with, kept for icons whose set the page has not loaded yet.
 export function storedIconData(value: unknown): Record<string, IconDataEntry> {
   const data: Record<string, IconDataEntry> = {}
-  if (typeof value !== 'object' || value === null || Array.isArray(value)) return data
-  for (const [id, entry] of Object.entries(value as Record<string, unknown>)) {
+  if (!isObject(value)) return data
+  for (const [id, entry] of Object.entries(value)) {
     const e = entry as Partial<IconDataEntry> | null
     if (e && typeof e.body === 'string' && typeof e.width === 'number' && typeof e.height === 'number') {
       data[id] = { body: e.body, width: e.width, height: e.height }

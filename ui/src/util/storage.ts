@@ -4,6 +4,7 @@
 // at start, then every change written through to it, in order.
 
 import { errorText, nativeBridge, type PageStorageBridge, type PageStorageChanges } from '../native/bridge'
+import { isObject } from './jsonValue'
 
 interface TextStore {
   getItem(key: string): string | null
@@ -87,8 +88,7 @@ export class CompanionStore implements TextStore {
 let companion: CompanionStore | null = null
 
 function isTextRecord(value: unknown): value is Record<string, string> {
-  if (!value || typeof value !== 'object' || Array.isArray(value)) return false
-  return Object.values(value).every((v) => typeof v === 'string')
+  return isObject(value) && Object.values(value).every((v) => typeof v === 'string')
 }
 
 // Takes the companion's storage as the page's when the bridge offers it.
