@@ -1,5 +1,6 @@
 // The capture path's costs: the normaliser over a 10 ms chunk against a
-// memcpy of the same buffer (the bare reference), the device-loopback
+// memcpy of the same buffer (the bare reference) and against a bare loop of
+// the same per-sample arithmetic for two channels (the fair one), the device-loopback
 // conversion, and the whole simulated capture's CPU time per second of audio.
 #include <sys/resource.h>
 
@@ -52,8 +53,39 @@ double seconds_per_run(int runs, Work work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
 }
 
+// The normaliser's arithmetic written out for 16-bit stereo with nothing
+// around it: the filters, gain and limiter per frame, the samples scaled.
+struct BareNormaliser {
+    float meanSquare = 0, gain = 1, limiterGain = 1;
+    float aRms, aUp, aDown, aRelease, gate, targetLevel, maxGain, ceiling;
+
+    explicit BareNormaliser(const vl::LevelNormalizer& n)
+        : aRms(n.aRms), aUp(n.aUp), aDown(n.aDown), aRelease(n.aRelease), gate(n.gate), targetLevel(n.targetLevel),
+          maxGain(n.maxGain), ceiling(n.ceiling) {}
+
+    void run(std::vector<std::uint8_t>& chunk, bool normalise) {
+        auto* samples = reinterpret_cast<std::int16_t*>(chunk.data());
+        for (std::size_t f = 0; f < chunk.size() / 4; ++f) {
+            float l = samples[2 * f] / 32768.0f, r = samples[2 * f + 1] / 32768.0f;
+            meanSquare = aRms * meanSquare + (1.0f - aRms) * (l * l + r * r) / 2;
+            float rms = std::sqrt(meanSquare);
+            float target = !normalise ? 1.0f : rms < gate ? gain : std::clamp(targetLevel / rms, 1.0f, maxGain);
+            float a = gain > target ? aDown : aUp;
+            gain = a * gain + (1.0f - a) * target;
+            float p = std::max(std::fabs(l), std::fabs(r)) * gain;
+            if (limiterGain * p <= ceiling) limiterGain = aRelease * limiterGain + (1.0f - aRelease);
+            if (limiterGain * p > ceiling) limiterGain = ceiling / p;
+            float g = gain * limiterGain;
+            if (std::fabs(g - 1.0f) < 0.0001f) continue;
+            samples[2 * f] = static_cast<std::int16_t>(std::clamp(l * g, -1.0f, 1.0f) * 32767.0f);
+            samples[2 * f + 1] = static_cast<std::int16_t>(std::clamp(r * g, -1.0f, 1.0f) * 32767.0f);
+        }
+    }
+};
+
 // The same copy, then normalisation in place (on: one square root per frame).
-// "x_memcpy" is its cost over the bare copy's, both timed in this run.
+// "x_memcpy" is its cost over the bare copy's, "x_bare_loop" over the bare
+// loop of the same arithmetic after the same copy, all timed in this run.
 void BM_NormaliseChunk(benchmark::State& state) {
     auto source = tone_chunk();
     std::vector<std::uint8_t> target(source.size());
@@ -69,11 +101,19 @@ void BM_NormaliseChunk(benchmark::State& state) {
         vl::process_capture_block(normalizer, target, normalise);
         benchmark::DoNotOptimize(target.data());
     };
+    BareNormaliser loop(normalizer);
+    auto copy_and_bare_loop = [&] {
+        std::memcpy(target.data(), source.data(), source.size());
+        loop.run(target, normalise);
+        benchmark::DoNotOptimize(target.data());
+    };
     for (auto _ : state) copy_and_normalise();
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(source.size()));
     double bare = seconds_per_run(200000, copy);
     double processed = seconds_per_run(20000, copy_and_normalise);
+    double fair = seconds_per_run(20000, copy_and_bare_loop);
     state.counters["x_memcpy"] = processed / bare;
+    state.counters["x_bare_loop"] = processed / fair;
 }
 BENCHMARK(BM_NormaliseChunk)->Arg(0)->Arg(1);
 

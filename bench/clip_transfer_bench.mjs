@@ -1,9 +1,11 @@
 // Load driver for blob transfers, run by `make bench`: the download of a
 // 100 MiB file listed on the clipboard, against nginx serving the same file
-// from the same disk in the same run, and the upload of 100 MiB into the
-// received-files folder, against nginx reading and discarding the same
-// body. Each figure is printed with its ratio to the reference; nothing is
-// judged.
+// from the same disk in the same run (with sendfile, the fair reference, and
+// without), and the upload of 100 MiB into the received-files folder, against
+// nginx reading and discarding the same body and against nginx storing it
+// into a file with a WebDAV PUT (the fair reference: the same bytes to the
+// same disk). Each figure is printed with its ratio to each reference;
+// nothing is judged.
 import { execFile } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -24,18 +26,25 @@ async function bestCurl(args) {
   for (let i = 0; i < ROUNDS; i++) {
     const { stdout } = await run('curl', ['-sS', '-o', '/dev/null', '-w', '%{http_code} %{speed_download} %{speed_upload}', ...await args(i)]);
     const [status, down, up] = stdout.split(' ');
-    if (status !== '200') throw new Error(`transfer answered ${status}`);
+    // A WebDAV PUT of a new file answers 201.
+    if (status !== '200' && status !== '201') throw new Error(`transfer answered ${status}`);
     best = Math.max(best, Number(down) || 0, Number(up) || 0);
   }
   return best;
 }
 
-// nginx serving `file` from `root`, and a sink that reads and discards a body.
+// nginx serving `file` from `root` with sendfile and, under /copy/, without
+// it; a sink that reads and discards a body; and /put/, where a WebDAV PUT
+// stores the body into a file of `root`/put.
 function startFileNginx(root, file) {
+  mkdirSync(join(root, 'put'));
   return startNginx(root, {
     probe: `/${file}`,
     http: (port) => `server { listen 127.0.0.1:${port}; root ${root};
-    location = /sink { client_max_body_size 200m; client_body_buffer_size 1m; return 200 '{"ok":true}'; } }`,
+    client_body_temp_path ${join(root, 'put-temp')};
+    location /copy/ { sendfile off; alias ${root}/; }
+    location = /sink { client_max_body_size 200m; client_body_buffer_size 1m; return 200 '{"ok":true}'; }
+    location /put/ { client_max_body_size 200m; dav_methods PUT; create_full_put_path on; } }`,
   });
 }
 
@@ -62,13 +71,19 @@ await withCompanion(async ({ c, wsPort, dirs }) => {
   const download = await bestCurl(async () => [`http://127.0.0.1:${wsPort}${url}`]);
   const nginx = await startFileNginx(root, 'blob.bin');
   let reference;
+  let copying;
   let bareUpload;
+  let storing;
   try {
     reference = await bestCurl(async () => [`http://127.0.0.1:${nginx.port}/blob.bin`]);
+    copying = await bestCurl(async () => [`http://127.0.0.1:${nginx.port}/copy/blob.bin`]);
     bareUpload = await bestCurl(async () => ['-T', source, '-H', 'Expect:', `http://127.0.0.1:${nginx.port}/sink`]);
+    // A new name each round, so that every PUT creates its file.
+    storing = await bestCurl(async (i) => ['-T', source, '-H', 'Expect:', `http://127.0.0.1:${nginx.port}/put/blob-${i}.bin`]);
   } finally {
     nginx.stop();
   }
-  console.log(`download of 100 MiB: ${mibps(download)}, nginx ${mibps(reference)}, ratio ${(download / reference).toFixed(2)}`);
-  console.log(`upload of 100 MiB: ${mibps(upload)}, nginx discarding it ${mibps(bareUpload)}, ratio ${(upload / bareUpload).toFixed(2)}`);
+  const ratio = (ours, theirs) => (ours / theirs).toFixed(2);
+  console.log(`download of 100 MiB: ${mibps(download)}, nginx with sendfile ${mibps(reference)} (fair), ratio ${ratio(download, reference)}; without sendfile ${mibps(copying)}, ratio ${ratio(download, copying)}`);
+  console.log(`upload of 100 MiB: ${mibps(upload)}, nginx storing it by WebDAV PUT ${mibps(storing)} (fair), ratio ${ratio(upload, storing)}; discarding it ${mibps(bareUpload)}, ratio ${ratio(upload, bareUpload)}`);
 });

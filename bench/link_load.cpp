@@ -12,7 +12,10 @@
 //     last pad's receipt, and messages/s of 100 saves back to back;
 //   - connect bursts of 10, 100, 500 and 1000 pads: the server CPU per pad
 //     (connect, greeting and close) and the greeting p50.
-// Usage: bench_link_load <companion> <bare server> [figure ...]
+// The greeting and the fan-out are also measured against the fair server
+// (bench_fair_ws_server), which sends the companion's own "sync_layout" bytes
+// in one frame and saves each change durably, as the companion must.
+// Usage: bench_link_load <companion> <bare server> <fair server> [figure ...]
 // where a figure is start, greeting, ping, fan-out or bursts (all without any).
 #include <algorithm>
 #include <atomic>
@@ -59,6 +62,7 @@ std::string sample_layout() {
 struct Targets {
     fs::path companion;
     fs::path bare;
+    fs::path fair;
     fs::path home;  // the companion's folders
     fs::path layout_file;
 };
@@ -67,6 +71,18 @@ Server start_companion(const Targets& t) { return bench::start_companion(t.compa
 
 Server start_bare(const Targets& t) {
     return spawn_server({t.bare.string(), "0", t.layout_file.string()}, companion_env(t.home), 0);
+}
+
+// The fair server, given the "sync_layout" message the companion greets with.
+Server start_fair(const Targets& t, Client& client, const Server& ours) {
+    std::string greeting;
+    auto pad = client.run(open_pad(ours.port, asio::ip::make_address("127.0.0.1"), nullptr, &greeting)).get();
+    client.run(close_pad(pad)).get();
+    fs::path message = t.home / "fair-greeting.json", folder = t.home / "fair-save";
+    write_text(message, greeting);
+    fs::create_directories(folder);
+    std::printf("companion's sync_layout %zu bytes\n", greeting.size());
+    return spawn_server({t.fair.string(), "0", message.string(), folder.string()}, companion_env(t.home), 0);
 }
 
 // ---- the figures -------------------------------------------------------------
@@ -210,18 +226,31 @@ void bench_start(const Targets& t) {
     print("start -> listening p50", quantile(ours, 0.5), quantile(bare, 0.5), "ms");
 }
 
-void bench_greeting(Client& client, Server& ours, Server& bare) {
-    for (Server* s : {&ours, &bare}) client.run(greet_one_at_a_time(s->port, kWarmUp)).get();
-    std::vector<double> cpu_ours, cpu_bare;
-    auto p = interleaved(ours, bare, [&](Server& s, std::vector<double>& out) {
+// The three servers in the order their figures are printed: companion, bare, fair.
+struct Servers {
+    Server& ours;
+    Server& bare;
+    Server& fair;
+    std::vector<Server*> all() const { return {&ours, &bare, &fair}; }
+    std::size_t index(const Server& s) const { return &s == &ours ? 0 : &s == &bare ? 1 : 2; }
+};
+
+void print_three(const char* figure, const std::vector<std::vector<double>>& samples, double q, const char* unit) {
+    print(figure, quantile(samples[0], q), quantile(samples[1], q), quantile(samples[2], q), unit);
+}
+
+void bench_greeting(Client& client, const Servers& servers) {
+    for (Server* s : servers.all()) client.run(greet_one_at_a_time(s->port, kWarmUp)).get();
+    std::vector<std::vector<double>> cpu(3);
+    auto p = interleaved(servers.all(), [&](Server& s, std::vector<double>& out) {
         double before = cpu_ms(s.pid);
         auto got = client.run(greet_one_at_a_time(s.port, kGreetings / kChunks)).get();
-        (&s == &ours ? cpu_ours : cpu_bare).push_back((cpu_ms(s.pid) - before) / static_cast<double>(got.size()));
+        cpu[servers.index(s)].push_back((cpu_ms(s.pid) - before) / static_cast<double>(got.size()));
         out.insert(out.end(), got.begin(), got.end());
     });
-    print("greeting p50 (one pad at a time)", quantile(p.ours, 0.5), quantile(p.bare, 0.5), "ms");
-    print("greeting p99", quantile(p.ours, 0.99), quantile(p.bare, 0.99), "ms");
-    print("server CPU per greeting", quantile(cpu_ours, 0.5), quantile(cpu_bare, 0.5), "ms");
+    print_three("greeting p50 (one pad at a time)", p, 0.5, "ms");
+    print_three("greeting p99", p, 0.99, "ms");
+    print_three("server CPU per greeting", cpu, 0.5, "ms");
 }
 
 void bench_ping(Client& client, Server& ours, Server& bare) {
@@ -238,28 +267,25 @@ void bench_ping(Client& client, Server& ours, Server& bare) {
     for (Server* s : {&ours, &bare}) client.run(close_pad(pad_of(*s))).get();
 }
 
-void bench_fan_out(Client& client, Server& ours, Server& bare) {
+void bench_fan_out(Client& client, const Servers& servers) {
     int rounds = 1 + kWarmUp / 10 + kFanRounds + 2 * kFanBurst + 1;
-    FanTarget fan_ours(client, ours.port, rounds), fan_bare(client, bare.port, rounds);
+    FanTarget fan_ours(client, servers.ours.port, rounds), fan_bare(client, servers.bare.port, rounds),
+        fan_fair(client, servers.fair.port, rounds);
+    const std::vector<FanTarget*> fans{&fan_ours, &fan_bare, &fan_fair};
     for (int i = 0; i < kWarmUp / 10; ++i) {
-        fan_ours.one_round();
-        fan_bare.one_round();
+        for (auto* fan : fans) fan->one_round();
     }
-    fan_ours.all_received.clear();
-    fan_bare.all_received.clear();
+    for (auto* fan : fans) fan->all_received.clear();
     for (int i = 0; i < kFanRounds; ++i) {
-        fan_ours.one_round();
-        fan_bare.one_round();
+        for (auto* fan : fans) fan->one_round();
     }
-    print("fan-out to 200 pads, all received p50", quantile(fan_ours.all_received, 0.5),
-          quantile(fan_bare.all_received, 0.5), "ms");
-    print("fan-out to 200 pads, all received p99", quantile(fan_ours.all_received, 0.99),
-          quantile(fan_bare.all_received, 0.99), "ms");
-    double rate_ours = fan_ours.sustained(), rate_bare = fan_bare.sustained();
-    rate_bare = (rate_bare + fan_bare.sustained()) / 2;
-    rate_ours = (rate_ours + fan_ours.sustained()) / 2;
-    print("fan-out sustained, 100 saves back to back", rate_ours / 1000, rate_bare / 1000, "kmsg/s");
-    for (auto* fan : {&fan_ours, &fan_bare}) {
+    std::vector<std::vector<double>> received{fan_ours.all_received, fan_bare.all_received, fan_fair.all_received};
+    print_three("fan-out to 200 pads, all received p50", received, 0.5, "ms");
+    print_three("fan-out to 200 pads, all received p99", received, 0.99, "ms");
+    std::vector<double> rates;
+    for (auto* fan : fans) rates.push_back((fan->sustained() + fan->sustained()) / 2 / 1000);
+    print("fan-out sustained, 100 saves back to back", rates[0], rates[1], rates[2], "kmsg/s");
+    for (auto* fan : fans) {
         std::vector<std::future<void>> closing;
         for (auto& pad : fan->pads) closing.push_back(run_on_pad(pad, close_pad(pad)));
         for (auto& f : closing) f.get();
@@ -293,18 +319,20 @@ void bench_bursts(Client& client, Server& ours, Server& bare) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <companion> <bare server> [start|greeting|ping|fan-out|bursts ...]\n", argv[0]);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s <companion> <bare server> <fair server> [start|greeting|ping|fan-out|bursts ...]\n",
+                     argv[0]);
         return 2;
     }
-    std::vector<std::string> chosen(argv + 3, argv + argc);
+    std::vector<std::string> chosen(argv + 4, argv + argc);
     auto wanted = [&chosen](std::string_view figure) {
         return chosen.empty() || std::ranges::find(chosen, figure) != chosen.end();
     };
     std::signal(SIGPIPE, SIG_IGN);
     char home_template[] = "/tmp/velmora-bench-XXXXXX";
     if (!::mkdtemp(home_template)) return 1;
-    Targets t{fs::absolute(argv[1]), fs::absolute(argv[2]), home_template, fs::path(home_template) / "layout.json"};
+    Targets t{fs::absolute(argv[1]), fs::absolute(argv[2]), fs::absolute(argv[3]), home_template,
+              fs::path(home_template) / "layout.json"};
     make_companion_folders(t.home);
     std::string layout = sample_layout();
     write_text(t.layout_file, layout);
@@ -317,9 +345,11 @@ int main(int argc, char** argv) {
         Server ours = start_companion(t);
         Server bare = start_bare(t);
         Client client;
-        if (wanted("greeting")) bench_greeting(client, ours, bare);
+        Server fair = start_fair(t, client, ours);
+        Servers servers{ours, bare, fair};
+        if (wanted("greeting")) bench_greeting(client, servers);
         if (wanted("ping")) bench_ping(client, ours, bare);
-        if (wanted("fan-out")) bench_fan_out(client, ours, bare);
+        if (wanted("fan-out")) bench_fan_out(client, servers);
         if (wanted("bursts")) bench_bursts(client, ours, bare);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_link_load: %s\n", e.what());

@@ -231,7 +231,8 @@ asio::awaitable<bool> send(Pad& pad, const std::string& text) {
     co_return !ec;
 }
 
-asio::awaitable<PadPtr> open_pad(unsigned short port, asio::ip::address local, double* greeting_ms) {
+asio::awaitable<PadPtr> open_pad(unsigned short port, asio::ip::address local, double* greeting_ms,
+                                 std::string* greeting) {
     auto started = Clock::now();
     auto pad = std::make_shared<Pad>(co_await asio::this_coro::executor);
     auto& socket = beast::get_lowest_layer(pad->ws).socket();
@@ -243,8 +244,14 @@ asio::awaitable<PadPtr> open_pad(unsigned short port, asio::ip::address local, d
     std::string host = "127.0.0.1:" + std::to_string(port);
     auto [shaken] = co_await pad->ws.async_handshake(host, "/", use_tuple);
     if (shaken) throw std::runtime_error("handshake: " + shaken.message());
-    if (!co_await read_until(*pad, R"("type":"sync_layout")")) throw std::runtime_error("no greeting");
-    if (greeting_ms) *greeting_ms = ms_since(started, Clock::now());
+    for (;;) {
+        auto text = co_await next_text(*pad);
+        if (!text) throw std::runtime_error("no greeting");
+        if (text->find(R"("type":"sync_layout")") == std::string_view::npos) continue;
+        if (greeting_ms) *greeting_ms = ms_since(started, Clock::now());
+        if (greeting) greeting->assign(*text);
+        break;
+    }
     co_return pad;
 }
 
@@ -270,6 +277,12 @@ Client::~Client() {
 
 void print(const char* figure, double ours, double bare, const char* unit) {
     std::printf("%-46s companion %10.3f %-5s bare %10.3f %-5s x%.2f\n", figure, ours, unit, bare, unit, ours / bare);
+    std::fflush(stdout);
+}
+
+void print(const char* figure, double ours, double bare, double fair, const char* unit) {
+    std::printf("%-46s companion %10.3f %-5s bare %10.3f x%.2f  fair %10.3f x%.2f\n", figure, ours, unit, bare,
+                ours / bare, fair, ours / fair);
     std::fflush(stdout);
 }
 

@@ -117,8 +117,10 @@ std::future<T> run_on_pad(const PadPtr& pad, asio::awaitable<T> task) {
     return asio::co_spawn(pad->ws.get_executor(), std::move(task), asio::use_future);
 }
 
-// Connects from `local` and waits for the layout; the time it took goes to `greeting_ms`.
-asio::awaitable<PadPtr> open_pad(unsigned short port, asio::ip::address local, double* greeting_ms);
+// Connects from `local` and waits for the layout; the time it took goes to
+// `greeting_ms`, the "sync_layout" message itself to `greeting`.
+asio::awaitable<PadPtr> open_pad(unsigned short port, asio::ip::address local, double* greeting_ms,
+                                 std::string* greeting = nullptr);
 // Closes and reads on until the server has closed too.
 asio::awaitable<void> close_pad(PadPtr pad);
 
@@ -144,26 +146,33 @@ private:
 // ---- the figures -------------------------------------------------------------
 
 void print(const char* figure, double ours, double bare, const char* unit);
+// The same with a second reference that does the companion's own work (the
+// same bytes, the same save, the same input call), and the ratio to each.
+void print(const char* figure, double ours, double bare, double fair, const char* unit);
 
 struct Pair {
     std::vector<double> ours, bare;
 };
 
-// Runs `measure(target, samples)` in interleaved chunks, the companion first
-// in even chunks, so that a machine busy with other work weighs on both alike.
+// Runs `measure(target, samples)` over every target in interleaved chunks,
+// the order turning by one each chunk, so that a machine busy with other work
+// weighs on all alike; the samples of each target, in the targets' order.
 template <class Target, class Measure>
-Pair interleaved(Target& ours, Target& bare, const Measure& measure) {
-    Pair p;
+std::vector<std::vector<double>> interleaved(const std::vector<Target*>& targets, const Measure& measure) {
+    std::vector<std::vector<double>> samples(targets.size());
     for (int chunk = 0; chunk < kChunks; ++chunk) {
-        if (chunk % 2 == 0) {
-            measure(ours, p.ours);
-            measure(bare, p.bare);
-        } else {
-            measure(bare, p.bare);
-            measure(ours, p.ours);
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            std::size_t at = (i + static_cast<std::size_t>(chunk)) % targets.size();
+            measure(*targets[at], samples[at]);
         }
     }
-    return p;
+    return samples;
+}
+
+template <class Target, class Measure>
+Pair interleaved(Target& ours, Target& bare, const Measure& measure) {
+    auto samples = interleaved(std::vector<Target*>{&ours, &bare}, measure);
+    return {std::move(samples[0]), std::move(samples[1])};
 }
 
 }  // namespace bench

@@ -5,8 +5,11 @@
 // Xvfb; the X server's RECORD extension reports the key events it generates,
 // and a sample ends when the third release of an operation is seen there.
 // The companion checks every press against layout.json, read afresh, as it
-// always does. Runs of the two are interleaved after a warm-up.
-// Usage: bench_press_load <companion> <bare XTest client>
+// always does. A second reference, the fair server (bench_fair_ws_server),
+// takes the same press frame over WebSocket from a pad and calls XTest
+// inline: what a press costs a server that checks nothing and hands nothing
+// over. Runs of the three are interleaved after a warm-up.
+// Usage: bench_press_load <companion> <bare XTest client> <fair server>
 #include <condition_variable>
 #include <functional>
 #include <csignal>
@@ -115,36 +118,50 @@ std::vector<double> presses(ReleaseWatch& watch, Presser& presser, int count) {
     return samples;
 }
 
-void bench_press(const fs::path& companion, const fs::path& bare_client, const fs::path& home,
-                 const std::string& display) {
+// A pad on `port` whose presses are `press`, its other messages drained.
+Presser pad_presser(Client& client, unsigned short port, const std::string& press, std::string* greeting = nullptr) {
+    PadPtr pad = client.run(open_pad(port, asio::ip::make_address("127.0.0.1"), nullptr, greeting)).get();
+    run_on_pad(pad, drain(pad));
+    return {[pad, press] { return run_on_pad(pad, send_press(pad, press)).get(); }};
+}
+
+void bench_press(const fs::path& companion, const fs::path& bare_client, const fs::path& fair_server,
+                 const fs::path& home, const std::string& display) {
     ReleaseWatch watch(display);
     Server ours = start_companion(companion, home, {"DISPLAY=" + display, kSimulated});
     Process bare = spawn_process({bare_client.string(), display}, companion_env(home), "ready", true);
     Client client;
-    PadPtr pad = client.run(open_pad(ours.port, asio::ip::make_address("127.0.0.1"), nullptr)).get();
-    run_on_pad(pad, drain(pad));
     const std::string press = R"({"type":"press","payload":)" + kButton + "}";
-    Presser pad_press{[&] { return run_on_pad(pad, send_press(pad, press)).get(); }};
+    std::string greeting;
+    Presser pad_press = pad_presser(client, ours.port, press, &greeting);
+    write_text(home / "fair-greeting.json", greeting);
+    fs::create_directories(home / "fair-save");
+    Server fair = spawn_server({fair_server.string(), "0", (home / "fair-greeting.json").string(),
+                                (home / "fair-save").string()},
+                               companion_env(home, {"DISPLAY=" + display}), 0);
+    Presser fair_press = pad_presser(client, fair.port, press);
     Presser bare_press{[&] {
         auto sent = Clock::now();
         if (::write(bare.input, "k", 1) != 1) throw std::runtime_error("the XTest client is gone");
         return sent;
     }};
-    presses(watch, pad_press, kWarmUp);
-    presses(watch, bare_press, kWarmUp);
-    auto p = interleaved(pad_press, bare_press, [&](Presser& presser, std::vector<double>& out) {
-        auto got = presses(watch, presser, kPresses / kChunks);
-        out.insert(out.end(), got.begin(), got.end());
-    });
-    print("press -> last key release p50", quantile(p.ours, 0.5), quantile(p.bare, 0.5), "ms");
-    print("press -> last key release p99", quantile(p.ours, 0.99), quantile(p.bare, 0.99), "ms");
+    for (Presser* presser : {&pad_press, &bare_press, &fair_press}) presses(watch, *presser, kWarmUp);
+    auto p = interleaved(std::vector<Presser*>{&pad_press, &bare_press, &fair_press},
+                         [&](Presser& presser, std::vector<double>& out) {
+                             auto got = presses(watch, presser, kPresses / kChunks);
+                             out.insert(out.end(), got.begin(), got.end());
+                         });
+    for (double q : {0.5, 0.99}) {
+        std::string figure = q == 0.5 ? "press -> last key release p50" : "press -> last key release p99";
+        print(figure.c_str(), quantile(p[0], q), quantile(p[1], q), quantile(p[2], q), "ms");
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <companion> <bare XTest client>\n", argv[0]);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s <companion> <bare XTest client> <fair server>\n", argv[0]);
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
@@ -162,7 +179,7 @@ int main(int argc, char** argv) {
                 xvfb.display().c_str());
     int status = 0;
     try {
-        bench_press(fs::absolute(argv[1]), fs::absolute(argv[2]), home, xvfb.display());
+        bench_press(fs::absolute(argv[1]), fs::absolute(argv[2]), fs::absolute(argv[3]), home, xvfb.display());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_press_load: %s\n", e.what());
         status = 1;

@@ -1,7 +1,9 @@
 // The relay session's costs, each against a reference measured in the same
 // run: CPU per audio second of 1, 10 and 50 Opus sessions (whole process:
 // capture, sessions and the local clients that read them) over a bare libopus
-// encode loop at the same settings ("x_bare_encode"), and the delay from a
+// encode loop at the same settings ("x_bare_encode") and over libopus paced as
+// a live stream is, one 20 ms frame per encoder every 20 ms from chunks made
+// every 10 ms ("x_fair_paced"), and the delay from a
 // chunk's capture to its receipt by a local client (p50/p99, ms).
 #include <sys/resource.h>
 
@@ -77,6 +79,39 @@ double bare_encode_cpu_per_audio_second() {
         benchmark::DoNotOptimize(encoder->encode(frame, packet));
     }
     return (cpu_seconds() - before) / (kFrames * 0.02);
+}
+
+double thread_cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    auto sec = [](timeval t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return sec(usage.ru_utime) + sec(usage.ru_stime);
+}
+
+// The fair reference: `encoders` encoders at level 1, fed as the sessions are,
+// a tone chunk made every 10 ms and each encoder given a 20 ms frame every
+// second chunk, for `seconds` of audio; CPU per encoder per audio second.
+double paced_encode_cpu_per_audio_second(int encoders, std::chrono::seconds seconds) {
+    std::vector<vl::RelayOpusEncoder> all;
+    for (int i = 0; i < encoders; ++i) {
+        all.push_back(std::move(*vl::RelayOpusEncoder::create(48000, 2)));
+        all.back().apply_opus_settings(vl::opus_preset(false, 1), 0);
+    }
+    std::vector<std::int16_t> frame(960 * 2);
+    std::vector<std::uint8_t> packet(1200);
+    const auto chunks = static_cast<std::size_t>(std::chrono::duration_cast<std::chrono::milliseconds>(seconds).count() / 10);
+    double before = thread_cpu_seconds();
+    auto next = Clock::now();
+    for (std::size_t i = 0; i < chunks; ++i) {
+        std::this_thread::sleep_until(next);
+        next += 10ms;
+        std::string chunk = tone_chunk(i);
+        std::memcpy(frame.data() + (i % 2) * 960, chunk.data(), chunk.size());
+        if (i % 2 == 0) continue;
+        for (auto& encoder : all) benchmark::DoNotOptimize(encoder.encode(frame, packet));
+    }
+    double audio_seconds = static_cast<double>(chunks) / 100.0;
+    return (thread_cpu_seconds() - before) / (audio_seconds * encoders);
 }
 
 // A capture thread that sends a tone chunk every 10 ms once someone listens,
@@ -182,6 +217,7 @@ constexpr std::array<std::uint8_t, 8> kPcmHello{'V', 'L', 'H', '2', 2, 0, 2, 0};
 void BM_OpusSessionsCpu(benchmark::State& state) {
     const int sessions = static_cast<int>(state.range(0));
     double bare = bare_encode_cpu_per_audio_second();
+    double fair = paced_encode_cpu_per_audio_second(sessions, 3s);
     double per_session = 0;
     for (auto _ : state) {
         PacedCapture paced;
@@ -191,6 +227,8 @@ void BM_OpusSessionsCpu(benchmark::State& state) {
     state.counters["cpu_per_session_audio_s"] = per_session;
     state.counters["bare_cpu_per_audio_s"] = bare;
     state.counters["x_bare_encode"] = bare > 0 ? per_session / bare : 0;
+    state.counters["fair_cpu_per_audio_s"] = fair;
+    state.counters["x_fair_paced"] = fair > 0 ? per_session / fair : 0;
 }
 BENCHMARK(BM_OpusSessionsCpu)->Arg(1)->Arg(10)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -4,17 +4,17 @@ set -euo pipefail
 build=$1
 shopt -s nullglob
 found=0
-# The link load client starts the program and the bare server itself.
+# The link load client starts the program, the bare server and the fair one itself.
 if [[ -x "$build/bench_link_load" && -x "$build/velmora-companion" ]]; then
   found=1
   echo "== bench_link_load"
-  "$build/bench_link_load" "$build/velmora-companion" "$build/bench_bare_ws_server"
+  "$build/bench_link_load" "$build/velmora-companion" "$build/bench_bare_ws_server" "$build/bench_fair_ws_server"
 fi
 # The press benchmark starts its own X server, the program and the bare XTest client.
 if [[ -x "$build/bench_press_load" && -x "$build/velmora-companion" ]]; then
   found=1
   echo "== bench_press_load"
-  "$build/bench_press_load" "$build/velmora-companion" "$build/bench_bare_xtest_client"
+  "$build/bench_press_load" "$build/velmora-companion" "$build/bench_bare_xtest_client" "$build/bench_fair_ws_server"
 fi
 for b in "$build"/*_bench; do
   [[ -x "$b" ]] || continue
