@@ -1,19 +1,14 @@
 #include "util/sha256.hpp"
 
-#include <cstdlib>
-
-#include <openssl/evp.h>
+#include <sodium.h>
 
 namespace vl {
 
 Sha256Digest sha256(std::string_view bytes) {
+    static_assert(crypto_hash_sha256_BYTES == std::tuple_size_v<Sha256Digest>);
     Sha256Digest digest{};
-    unsigned int length = 0;
-    // Only fails when OpenSSL cannot allocate; nothing sensible can follow.
-    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 ||
-        length != digest.size()) {
-        std::abort();
-    }
+    // Cannot fail: libsodium's SHA-256 allocates nothing and needs no set-up.
+    crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     return digest;
 }
 

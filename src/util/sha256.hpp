@@ -1,4 +1,4 @@
-// SHA-256 digests (OpenSSL's implementation).
+// SHA-256 digests (libsodium's implementation, which the updater links anyway).
 #pragma once
 
 #include <array>
