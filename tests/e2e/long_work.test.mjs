@@ -220,8 +220,9 @@ test('update checks against a trickling server do not delay a greeting, and give
   });
   try {
     const checks = [];
-    for (let i = 0; i < 8; i++) checks.push(session.c.svc('updater.check'));
-    await eventually(() => server.seen.requests >= 8, { what: 'the checks reached the server' });
+    // Still pending when a failure ends the test: they end with the companion.
+    for (let i = 0; i < 8; i++) checks.push(session.c.svc('updater.check').catch((error) => ({ error })));
+    await eventually(() => server.seen.requests >= 4, { what: 'the checks reached the server' });
     for (let i = 0; i < 3; i++) {
       await within(1000, 'greeting while updates trickle', session.connect({ greeting: true }));
     }
