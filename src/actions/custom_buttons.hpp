@@ -39,13 +39,35 @@ void collect_custom_buttons(CustomButtonTable& table, const Json& buttons);
 // buttons only when there is no board. Empty when there is no layout.
 CustomButtonTable custom_button_table(const std::optional<Json>& layout);
 
-// The first line of the output (split at "\n", a final "\r" dropped, invalid
-// UTF-8 replaced) that is not blank, trimmed and cut to 80 characters.
+// Finds the value in a command's standard output as it is read: the first
+// line (split at "\n", invalid UTF-8 replaced) that is not blank, trimmed
+// and cut to 80 characters. It keeps only what that needs (at most 80
+// characters of a line and a few bytes of a character in pieces), however
+// much the command prints.
+class FirstLineScanner final : public OutputSink {
+public:
+    void take(std::string_view bytes) override;
+    // At the end of the output.
+    std::optional<std::string> value() const;
+
+private:
+    void take_line_part(std::string_view bytes);
+    void end_line();
+    // Moves the complete characters of `pending_` (all of it at a line's end) into `head_`.
+    void settle_pending(bool line_ended);
+
+    std::string pending_;  // bytes of the current line not yet settled
+    std::string head_;     // the line's text after its leading blanks, at most 80 characters
+    bool head_full_ = false;
+    std::optional<std::string> value_;
+};
+
+// The value of a whole output at once.
 std::optional<std::string> custom_value_of_output(std::string_view output);
 
 // The value of a finished read: none when the command could not start, its
-// output could not be read or it ran out of time; else the value of its
-// standard output, whatever its exit code and standard error.
-std::optional<std::string> custom_value_of_run(const RunResult& run);
+// output could not be read or it ran out of time; else what the scanner of
+// its standard output found, whatever its exit code and standard error.
+std::optional<std::string> custom_value_of_run(const RunResult& run, const FirstLineScanner& out);
 
 }  // namespace vl

@@ -2,12 +2,9 @@
 
 #include <exception>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -23,22 +20,6 @@
 
 namespace vl {
 namespace {
-
-// Runs `fn` on a thread of its own; on the blocking pool when no thread can
-// be started.
-template <class F>
-auto run_on_own_thread(asio::thread_pool& fallback, F fn) {
-    return await_on(
-        [&fallback](auto job) {
-            auto shared = std::make_shared<decltype(job)>(std::move(job));
-            try {
-                std::thread([shared] { (*shared)(); }).detach();
-            } catch (const std::system_error&) {
-                asio::post(fallback, [shared] { (*shared)(); });
-            }
-        },
-        std::move(fn));
-}
 
 Json custom_value_payload(const std::string& id, const std::string& value) { return Json{{"id", id}, {"value", value}}; }
 
@@ -72,15 +53,17 @@ boost::asio::awaitable<void> custom_pass(App& app, const ConfigDir& config_dir, 
 
 boost::asio::awaitable<void> read_custom_value(App& app, std::string id, std::string command,
                                                std::shared_ptr<InFlightSet> in_flight) {
-    ProcessesPort& processes = *app.ports.processes;
-    ProcessCommand shell = shell_process(std::move(command));
+    // Once the shell has ended, what it printed is all there is: a background
+    // child that keeps the output open is ended with its group.
+    CaptureRequest request{shell_process(std::move(command)),
+                           std::chrono::duration_cast<std::chrono::milliseconds>(kCustomReadLimit),
+                           RunEnd::program_ended};
+    FirstLineScanner out;
+    DiscardOutput err;
     std::optional<std::string> value;
     try {
-        // Captures by reference only (see command_action.cpp); the frame outlives the job.
-        value = co_await run_on_own_thread(app.runtime.blocking_pool(), [&processes, &shell] {
-            return custom_value_of_run(
-                processes.run_captured(shell, std::chrono::duration_cast<std::chrono::milliseconds>(kCustomReadLimit)));
-        });
+        RunResult run = co_await app.ports.processes->run_captured(request, out, err);
+        value = custom_value_of_run(run, out);
     } catch (const std::exception&) {
         value.reset();
     }

@@ -19,9 +19,10 @@ struct App;
 inline constexpr std::chrono::seconds kCustomReadLimit{5};
 
 // One read: `/bin/sh -c <command>` with no input, ended with its whole
-// process group after 5 s. The id leaves the in-flight set before a value
-// is broadcast; no value is only logged (at debug level). Each read has a
-// thread of its own, so slow commands never hold up the blocking pool.
+// process group after 5 s or as soon as the shell itself has ended. Its
+// output is scanned as it comes and never kept whole. The id leaves the
+// in-flight set before a value is broadcast; no value is only logged (at
+// debug level). Awaited on the runtime: a slow command holds no thread.
 boost::asio::awaitable<void> read_custom_value(App& app, std::string id, std::string command,
                                                std::shared_ptr<InFlightSet> in_flight);
 

@@ -22,7 +22,7 @@ boost::asio::awaitable<ActionResult> route_app_action(App& app, std::string_view
 }
 
 boost::asio::awaitable<ActionResult> route_command_action(App& app, std::string_view command_value) {
-    ActionResult result = co_await run_command_action(processes_of(app), app.runtime, command_value);
+    ActionResult result = co_await run_command_action(processes_of(app), command_value);
     co_return result;
 }
 

@@ -11,7 +11,8 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/thread_pool.hpp>
+
+#include "platform/blocking_pool.hpp"
 
 namespace vl {
 
@@ -24,7 +25,7 @@ struct RelaySessionEnv {
     CaptureState& capture;
     RelayUdpSocketSlot& udp_slot;
     RelaySessions& sessions;
-    boost::asio::thread_pool& blocking;
+    BlockingPool& blocking;
     // Random 32-bit values for the session id (OS randomness unless a test
     // puts its own here).
     std::function<std::uint32_t()> random_id;

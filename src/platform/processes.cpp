@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-
 namespace vl {
 namespace {
 
@@ -13,8 +12,8 @@ public:
     SpawnResult spawn_detached(const ProcessCommand&) override {
         return std::unexpected(SpawnError{ENOSYS, std::string(kUnavailable)});
     }
-    RunResult run_captured(const ProcessCommand&, std::optional<std::chrono::milliseconds>) override {
-        return std::unexpected(RunFailure{RunFailureKind::spawn, std::string(kUnavailable)});
+    boost::asio::awaitable<RunResult> run_captured(const CaptureRequest&, OutputSink&, OutputSink&) override {
+        co_return std::unexpected(RunFailure{RunFailureKind::spawn, std::string(kUnavailable)});
     }
 };
 

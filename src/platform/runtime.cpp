@@ -2,8 +2,10 @@
 
 namespace vl {
 
-Runtime::Runtime(unsigned worker_threads, unsigned blocking_threads)
-    : io_(static_cast<int>(worker_threads)), work_(io_.get_executor()), blocking_(blocking_threads) {
+Runtime::Runtime(unsigned worker_threads, std::size_t blocking_cap)
+    : io_(static_cast<int>(worker_threads)),
+      work_(io_.get_executor()),
+      blocking_(blocking_cap, std::chrono::duration_cast<std::chrono::milliseconds>(kBlockingIdleEnd)) {
     for (unsigned i = 0; i < worker_threads; ++i) workers_.emplace_back([this] { io_.run(); });
 }
 
@@ -17,7 +19,6 @@ void Runtime::stop() {
         if (t.joinable()) t.join();
     }
     workers_.clear();
-    blocking_.join();
 }
 
 }  // namespace vl

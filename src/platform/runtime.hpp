@@ -1,6 +1,8 @@
 // The asynchronous runtime: one io_context served by a few worker threads
-// (C++20 coroutines), and a blocking pool for work that may block. No
-// runtime thread ever blocks: such work is awaited with `run_blocking`.
+// (C++20 coroutines), and a blocking pool, grown on demand, for work that
+// may block. No runtime thread ever blocks: such work is awaited with
+// `run_blocking`. Work that waits on others for long (a child process, a
+// peer) is awaited on the runtime itself and holds no thread at all.
 #pragma once
 
 #include <exception>
@@ -18,8 +20,10 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
+
+#include "platform/blocking_pool.hpp"
+#include "platform/work_bounds.hpp"
 
 namespace vl {
 
@@ -27,14 +31,14 @@ namespace asio = boost::asio;
 
 class Runtime {
 public:
-    Runtime(unsigned worker_threads = 3, unsigned blocking_threads = 4);
+    Runtime(unsigned worker_threads = 3, std::size_t blocking_cap = kBlockingThreadCap);
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
     ~Runtime();
 
     asio::io_context& io() { return io_; }
     asio::any_io_executor executor() { return io_.get_executor(); }
-    asio::thread_pool& blocking_pool() { return blocking_; }
+    BlockingPool& blocking_pool() { return blocking_; }
 
     // Ends the workers and the pool; pending work is abandoned.
     void stop();
@@ -42,7 +46,7 @@ public:
 private:
     asio::io_context io_;
     asio::executor_work_guard<asio::io_context::executor_type> work_;
-    asio::thread_pool blocking_;
+    BlockingPool blocking_;
     std::vector<std::thread> workers_;
 };
 
@@ -111,8 +115,8 @@ auto await_on(Submit submit, F fn) -> asio::awaitable<std::invoke_result_t<F&>> 
 // g++ 12 also destroys twice the captures of a lambda written inside a
 // co_await expression: name a closure that owns something before awaiting it.
 template <class F>
-auto run_blocking(asio::thread_pool& pool, F&& fn) {
-    return await_on([&pool](auto job) { asio::post(pool, std::move(job)); }, std::decay_t<F>(std::forward<F>(fn)));
+auto run_blocking(BlockingPool& pool, F&& fn) {
+    return await_on([&pool](auto job) { pool.submit(std::move(job)); }, std::decay_t<F>(std::forward<F>(fn)));
 }
 
 }  // namespace vl

@@ -40,6 +40,17 @@ std::string valid_utf8(std::string_view bytes) {
     return text;
 }
 
+std::size_t complete_utf8_length(std::string_view bytes) {
+    // The last lead byte within reach of the end, and how long its sequence is.
+    for (std::size_t back = 1; back <= 4 && back <= bytes.size(); ++back) {
+        auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
+        std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? bytes.size() - back : bytes.size();
+    }
+    return bytes.size();
+}
+
 std::string to_lower(std::string_view text) {
     icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
         icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));

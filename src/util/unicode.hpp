@@ -39,4 +39,8 @@ std::string encode_utf8(char32_t code_point);
 // The bytes as UTF-8 text, each malformed sequence replaced by U+FFFD.
 std::string valid_utf8(std::string_view bytes);
 
+// The length of `bytes` without a multi-byte sequence that its last bytes
+// begin and do not finish (a piece of text cut on a byte count).
+std::size_t complete_utf8_length(std::string_view bytes);
+
 }  // namespace vl

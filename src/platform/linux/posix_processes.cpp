@@ -1,5 +1,10 @@
 #include "platform/linux/posix_processes.hpp"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
 #include "platform/linux/posix_processes_capture.hpp"
 #include "util/error_text.hpp"
 
@@ -19,22 +24,24 @@ SpawnResult PosixProcesses::spawn_detached(const ProcessCommand& command) {
     return *pid;
 }
 
-RunResult PosixProcesses::run_captured(const ProcessCommand& command,
-                                       std::optional<std::chrono::milliseconds> time_limit) {
+boost::asio::awaitable<RunResult> PosixProcesses::run_captured(const CaptureRequest& request, OutputSink& out_sink,
+                                                               OutputSink& err_sink) {
     auto input = open_null_input();
-    if (!input) return std::unexpected(start_failure(input.error()));
-    auto out = make_pipe();
-    if (!out) return std::unexpected(start_failure(out.error()));
-    auto err = make_pipe();
-    if (!err) return std::unexpected(start_failure(err.error()));
-    auto pid = spawn_child(command, ChildStreams{input->get(), out->write.get(), err->write.get()});
-    if (!pid) return std::unexpected(start_failure(pid.error()));
-    std::optional<std::chrono::steady_clock::time_point> deadline;
-    if (time_limit) deadline = std::chrono::steady_clock::now() + *time_limit;
+    if (!input) co_return std::unexpected(start_failure(input.error()));
+    auto out = make_pipe(true);
+    if (!out) co_return std::unexpected(start_failure(out.error()));
+    auto err = make_pipe(true);
+    if (!err) co_return std::unexpected(start_failure(err.error()));
+    auto pid = spawn_child(request.command, ChildStreams{input->get(), out->write.get(), err->write.get()});
+    if (!pid) co_return std::unexpected(start_failure(pid.error()));
     // Our copies of the write ends must go, or the outputs never reach their end.
     out->write.reset();
     err->write.reset();
-    return collect_child(*pid, std::move(out->read), std::move(err->read), deadline);
+    // The child's readers, its exit watch and its deadline take turns on one strand.
+    auto strand = boost::asio::make_strand(co_await boost::asio::this_coro::executor);
+    auto collecting = collect_child(*pid, std::move(out->read), std::move(err->read), request, out_sink, err_sink);
+    RunResult result = co_await boost::asio::co_spawn(strand, std::move(collecting), boost::asio::use_awaitable);
+    co_return result;
 }
 
 }  // namespace vl

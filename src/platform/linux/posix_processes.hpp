@@ -11,6 +11,7 @@
 //   CREATE_NO_WINDOW, handles inherited   no window to suppress; only descriptors 0-2 pass
 //                                           (closefrom in the child, close-on-exec everywhere)
 //   closing the process handle at once    the child is reaped by a reaper thread (pidfd + poll)
+//   waiting for a captured run            its pidfd and pipes watched on the runtime (no thread)
 //   a job that ends an abandoned child    its own process group, killed as a whole (SIGKILL)
 //   GetLastError text                     os_error_text(errno)
 //
@@ -27,8 +28,8 @@ namespace vl {
 class PosixProcesses final : public ProcessesPort {
 public:
     SpawnResult spawn_detached(const ProcessCommand& command) override;
-    RunResult run_captured(const ProcessCommand& command,
-                           std::optional<std::chrono::milliseconds> time_limit) override;
+    boost::asio::awaitable<RunResult> run_captured(const CaptureRequest& request, OutputSink& out,
+                                                   OutputSink& err) override;
 
 private:
     ChildReaper reaper_;

@@ -83,10 +83,14 @@ void UniqueFd::reset() {
     fd_ = -1;
 }
 
-std::expected<PipeEnds, int> make_pipe() {
+std::expected<PipeEnds, int> make_pipe(bool nonblocking_read) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(errno);
-    return PipeEnds{UniqueFd(fds[0]), UniqueFd(fds[1])};
+    PipeEnds ends{UniqueFd(fds[0]), UniqueFd(fds[1])};
+    if (nonblocking_read && ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK) != 0) {
+        return std::unexpected(errno);
+    }
+    return ends;
 }
 
 std::expected<UniqueFd, int> open_null_input() {

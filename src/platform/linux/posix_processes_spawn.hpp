@@ -24,6 +24,8 @@ public:
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
     void reset();
+    // Gives up ownership: the caller closes it.
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_ = -1;
@@ -34,8 +36,9 @@ struct PipeEnds {
     UniqueFd write;
 };
 
-// Both ends close-on-exec; the error number on failure.
-std::expected<PipeEnds, int> make_pipe();
+// Both ends close-on-exec; the error number on failure. The read end is
+// non-blocking when asked (the write end, the child's, never is).
+std::expected<PipeEnds, int> make_pipe(bool nonblocking_read = false);
 std::expected<UniqueFd, int> open_null_input();
 
 // A descriptor that becomes readable when the child ends (pidfd); -1 with

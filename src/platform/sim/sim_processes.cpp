@@ -52,7 +52,7 @@ std::expected<SimProcesses::Options, std::string> SimProcesses::options_from_kno
 std::unique_ptr<SimProcesses> SimProcesses::from_environment() { return sim_from_environment<SimProcesses>(kVariable.data(), "processes"); }
 
 SpawnResult SimProcesses::spawn_detached(const ProcessCommand& command) {
-    record(RecordedSpawn{command, true, std::nullopt});
+    record(RecordedSpawn{command, true, std::nullopt, RunEnd::outputs_closed});
     if (options_.spawn_error != 0) {
         return std::unexpected(SpawnError{options_.spawn_error, os_error_text(options_.spawn_error)});
     }
@@ -60,16 +60,17 @@ SpawnResult SimProcesses::spawn_detached(const ProcessCommand& command) {
     return next_pid_++;
 }
 
-RunResult SimProcesses::run_captured(const ProcessCommand& command,
-                                     std::optional<std::chrono::milliseconds> time_limit) {
-    record(RecordedSpawn{command, false, time_limit});
+boost::asio::awaitable<RunResult> SimProcesses::run_captured(const CaptureRequest& request, OutputSink& out,
+                                                             OutputSink& err) {
+    record(RecordedSpawn{request.command, false, request.time_limit, request.end});
     if (options_.spawn_error != 0) {
-        return std::unexpected(RunFailure{RunFailureKind::spawn, os_error_text(options_.spawn_error)});
+        co_return std::unexpected(RunFailure{RunFailureKind::spawn, os_error_text(options_.spawn_error)});
     }
-    if (options_.time_out && time_limit) return std::unexpected(RunFailure{RunFailureKind::timed_out, {}});
-    ProcessExit exit{.code = options_.exit_code, .signal = std::nullopt};
-    if (options_.signal != 0) exit = ProcessExit{.code = 0, .signal = options_.signal};
-    return CapturedRun{exit, options_.out, options_.err};
+    if (options_.time_out && request.time_limit) co_return std::unexpected(RunFailure{RunFailureKind::timed_out, {}});
+    out.take(options_.out);
+    err.take(options_.err);
+    if (options_.signal != 0) co_return ProcessExit{.code = 0, .signal = options_.signal};
+    co_return ProcessExit{.code = options_.exit_code, .signal = std::nullopt};
 }
 
 std::vector<RecordedSpawn> SimProcesses::spawns() const {

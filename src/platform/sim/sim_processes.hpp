@@ -32,6 +32,7 @@ struct RecordedSpawn {
     ProcessCommand command;
     bool detached = false;
     std::optional<std::chrono::milliseconds> time_limit;  // captured runs only
+    RunEnd end = RunEnd::outputs_closed;                  // captured runs only
 };
 
 class SimProcesses final : public ProcessesPort {
@@ -46,8 +47,8 @@ public:
     explicit SimProcesses(Options options = {}) : options_(std::move(options)) {}
 
     SpawnResult spawn_detached(const ProcessCommand& command) override;
-    RunResult run_captured(const ProcessCommand& command,
-                           std::optional<std::chrono::milliseconds> time_limit) override;
+    boost::asio::awaitable<RunResult> run_captured(const CaptureRequest& request, OutputSink& out,
+                                                   OutputSink& err) override;
 
     // Every start asked for so far, failed ones included, in order.
     std::vector<RecordedSpawn> spawns() const;

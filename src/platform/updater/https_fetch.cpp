@@ -3,13 +3,11 @@
 #include <memory>
 
 #include "platform/updater/curl_library.hpp"
+#include "platform/work_bounds.hpp"
 
 namespace vl {
 namespace {
 
-constexpr long kConnectTimeoutSeconds = 10;
-constexpr long kLowSpeedBytes = 1;
-constexpr long kLowSpeedSeconds = 30;
 
 struct Transfer {
     const CurlLibrary& lib;
@@ -63,9 +61,10 @@ std::expected<std::string, std::string> https_get(const std::string& url, const 
     lib.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (options.ca_file) lib.easy_setopt(c, CURLOPT_CAINFO, options.ca_file->c_str());
     lib.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    lib.easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    lib.easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
-    lib.easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+    lib.easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(kFetchConnectLimit.count()));
+    if (options.total_limit) lib.easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(options.total_limit->count()));
+    lib.easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, options.stall_bytes_per_second);
+    lib.easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_limit.count()));
     lib.easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_bytes));
     lib.easy_setopt(c, CURLOPT_USERAGENT, "Velmora-Companion-Updater");
     // No cached copy: the manifest must be the current one.

@@ -3,6 +3,7 @@
 // limits.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -13,6 +14,11 @@ namespace vl {
 
 struct FetchOptions {
     std::size_t max_bytes = 1024 * 1024;
+    // The whole transfer, when it has a limit.
+    std::optional<std::chrono::seconds> total_limit;
+    // A transfer slower than this many bytes a second for `stall_limit` is given up.
+    long stall_bytes_per_second = 1;
+    std::chrono::seconds stall_limit{30};
     // A certificate authority file to trust instead of the system's (tests only).
     std::optional<std::string> ca_file;
     // The body's announced length once the headers are in (0 when unknown),

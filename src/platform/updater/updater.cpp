@@ -2,6 +2,7 @@
 
 #include "platform/updater/https_fetch.hpp"
 #include "platform/updater/minisign.hpp"
+#include "platform/work_bounds.hpp"
 
 namespace vl {
 namespace {
@@ -18,6 +19,7 @@ Updater::Updater(UpdaterSources sources, std::string current_version, std::files
 std::expected<std::string, std::string> Updater::fetch(const std::string& url, std::size_t max_bytes) const {
     FetchOptions options;
     options.max_bytes = max_bytes;
+    options.total_limit = kManifestFetchLimit;
     options.ca_file = sources_.ca_file;
     return https_get(url, options);
 }
@@ -55,6 +57,8 @@ std::expected<void, std::string> Updater::download(std::uint32_t rid, const Down
     if (!key) return std::unexpected("update key: " + key.error());
     FetchOptions options;
     options.max_bytes = kMaxArchiveBytes;
+    options.stall_bytes_per_second = kArchiveStallBytesPerSecond;
+    options.stall_limit = kArchiveStallLimit;
     options.ca_file = sources_.ca_file;
     options.on_start = [&](std::uint64_t length) {
         Json data = Json::object();

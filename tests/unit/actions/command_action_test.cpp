@@ -13,9 +13,11 @@
 namespace vl {
 namespace {
 
+// On a runtime with one worker and no blocking thread to spare: a command
+// is awaited through its descriptors.
 ActionResult run_action(ProcessesPort& port, const std::string& command) {
     Runtime runtime(1, 1);
-    return asio::co_spawn(runtime.io(), run_command_action(port, runtime, command), asio::use_future).get();
+    return asio::co_spawn(runtime.io(), run_command_action(port, command), asio::use_future).get();
 }
 
 TEST(ShellCommand, OutcomeOfARealRun) {
@@ -36,13 +38,40 @@ TEST(ShellCommand, OutcomeOfARealRun) {
         {"echo dying >&2; kill -s TERM $$", "dying"},
     };
     for (const auto& c : cases) {
-        auto result = run_shell_command(port, c.command);
+        auto result = run_action(port, c.command);
         if (c.failure) {
             ASSERT_FALSE(result) << c.command;
             EXPECT_EQ(result.error(), *c.failure) << c.command;
         } else {
             EXPECT_TRUE(result) << c.command << ": " << result.error();
         }
+    }
+}
+
+// Standard error is kept only up to its bound, and the failure text shows
+// where it was cut; standard output is never kept.
+TEST(ShellCommand, LongOutputsAreBounded) {
+    PosixProcesses port;
+    std::string kept_x(kCommandErrorKeepBytes, 'x');
+    struct Case {
+        std::string command;
+        std::string failure;
+    } cases[] = {
+        {"head -c 5000000 /dev/zero | tr '\\0' x >&2; exit 1", kept_x + "\u2026"},
+        {"head -c " + std::to_string(kCommandErrorKeepBytes) + " /dev/zero | tr '\\0' x >&2; exit 1", kept_x},
+        // The bound falls inside a two-byte character, which is dropped whole.
+        {"printf y >&2; yes \u00e9 | tr -d '\\n' | head -c 100000 >&2; exit 1",
+         "y" + [] {
+             std::string s;
+             while (s.size() + 2 <= kCommandErrorKeepBytes - 1) s += "\u00e9";
+             return s;
+         }() + "\u2026"},
+        {"head -c 20000000 /dev/zero; echo short >&2; exit 2", "short"},
+    };
+    for (const auto& c : cases) {
+        auto result = run_action(port, c.command);
+        ASSERT_FALSE(result) << c.command;
+        EXPECT_EQ(result.error(), c.failure) << c.command;
     }
 }
 
@@ -62,8 +91,9 @@ TEST(CommandAction, FailuresToRun) {
 
     struct Throwing final : ProcessesPort {
         SpawnResult spawn_detached(const ProcessCommand&) override { return 1; }
-        RunResult run_captured(const ProcessCommand&, std::optional<std::chrono::milliseconds>) override {
+        boost::asio::awaitable<RunResult> run_captured(const CaptureRequest&, OutputSink&, OutputSink&) override {
             throw std::runtime_error("worker lost");
+            co_return RunResult{};
         }
     } throwing;
     EXPECT_EQ(run_action(throwing, "true").error(), "Shell task join error: worker lost");

@@ -123,16 +123,56 @@ TEST(CustomButtons, ValueIsTheFirstLineThatIsNotBlank) {
 }
 
 TEST(CustomButtons, ValueOfARun) {
-    auto finished = [](int code, std::string out, std::string err) {
-        return RunResult(CapturedRun{ProcessExit{code, std::nullopt}, std::move(out), std::move(err)});
+    auto scanned = [](std::string out) {
+        FirstLineScanner scanner;
+        scanner.take(out);
+        return scanner;
     };
-    EXPECT_EQ(custom_value_of_run(finished(0, "12\n", "")), "12");
-    EXPECT_EQ(custom_value_of_run(finished(3, "12\n", "warning")), "12") << "exit code and stderr are ignored";
-    EXPECT_EQ(custom_value_of_run(finished(0, "", "42\n")), std::nullopt) << "output only on stderr";
-    EXPECT_EQ(custom_value_of_run(RunResult(CapturedRun{ProcessExit{0, 9}, "7", ""})), "7");
+    RunResult exited(ProcessExit{0, std::nullopt});
+    EXPECT_EQ(custom_value_of_run(exited, scanned("12\n")), "12");
+    EXPECT_EQ(custom_value_of_run(RunResult(ProcessExit{3, std::nullopt}), scanned("12\n")), "12")
+        << "exit code is ignored";
+    EXPECT_EQ(custom_value_of_run(RunResult(ProcessExit{0, 9}), scanned("7")), "7");
     for (auto kind : {RunFailureKind::spawn, RunFailureKind::timed_out, RunFailureKind::wait}) {
-        EXPECT_EQ(custom_value_of_run(std::unexpected(RunFailure{kind, "x"})), std::nullopt);
+        EXPECT_EQ(custom_value_of_run(std::unexpected(RunFailure{kind, "x"}), scanned("12\n")), std::nullopt);
     }
+}
+
+// The output arrives in pieces of any size; the value is the same as that of
+// the whole, and what the scanner holds stays small however long it runs.
+TEST(CustomButtons, ScannerTakesOutputInPieces) {
+    std::string two_byte_line;
+    for (int i = 0; i < 600; ++i) two_byte_line += "\xD0\xB6";  // ж
+    struct Case {
+        const char* name;
+        std::string output;
+    } cases[] = {
+        {"blank lines first", std::string(5000, '\n') + "  \t\n value \n"},
+        {"long leading blanks", std::string(3000, ' ') + "v" + std::string(3000, ' ') + "w\n"},
+        {"80 then blanks only", std::string(80, 'a') + std::string(3000, ' ') + "\n"},
+        {"80 then blanks then more", "a" + std::string(3000, ' ') + "b\n"},
+        {"characters split across pieces", two_byte_line + "\n"},
+        {"unicode blanks across pieces", std::string(1500, ' ') + "\u3000\u3000x\n"},
+        {"malformed at a line end", "\xD0\nok\n"},
+        {"carriage returns", "\r\n\r\n ab \r\n"},
+    };
+    for (const auto& c : cases) {
+        auto whole = custom_value_of_output(c.output);
+        ASSERT_TRUE(whole) << c.name;
+        for (std::size_t piece : {1u, 3u, 1000u, 1024u, 4096u}) {
+            FirstLineScanner scanner;
+            for (std::size_t at = 0; at < c.output.size(); at += piece) scanner.take(std::string_view(c.output).substr(at, piece));
+            EXPECT_EQ(scanner.value(), whole) << c.name << " in pieces of " << piece;
+        }
+    }
+    EXPECT_EQ(custom_value_of_output("a" + std::string(3000, ' ') + "b\n"), "a" + std::string(79, ' '));
+    EXPECT_EQ(custom_value_of_output(std::string(80, 'a') + std::string(3000, ' ') + "\n"), std::string(80, 'a'));
+    EXPECT_EQ(custom_value_of_output("\xD0\nok\n"), "\uFFFD");
+
+    FirstLineScanner endless;
+    std::string megabyte(1 << 20, '\0');
+    for (int i = 0; i < 64; ++i) endless.take(megabyte);
+    EXPECT_EQ(endless.value(), std::string(80, '\0')) << "a line of NULs is not blank";
 }
 
 class CustomScheduleTest : public ::testing::Test {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "platform/processes_test_tools.hpp"
 #include "platform/sim/sim_processes.hpp"
 
 namespace vl {
 namespace {
 
 using namespace std::chrono_literals;
+
+using test::capture;
 
 TEST(SimProcesses, OptionsFromKnobs) {
     auto defaults = SimProcesses::options_from_knobs("");
@@ -46,11 +49,11 @@ TEST(SimProcesses, RecordsEveryStartAndAnswersAsScripted) {
     ProcessCommand shell{"/bin/sh", {"-c", "false"}, ProgramLookup::as_given};
 
     EXPECT_TRUE(port.spawn_detached(opener));
-    auto unlimited = port.run_captured(shell, std::nullopt);
-    ASSERT_TRUE(unlimited);
-    EXPECT_EQ(unlimited->exit.code, 1);
-    EXPECT_EQ(unlimited->err, "oops");
-    auto limited = port.run_captured(shell, 5000ms);
+    auto unlimited = capture(port, shell, std::nullopt);
+    ASSERT_TRUE(unlimited.run);
+    EXPECT_EQ(unlimited.run->code, 1);
+    EXPECT_EQ(unlimited.err, "oops");
+    auto limited = capture(port, shell, 5000ms, RunEnd::program_ended).run;
     ASSERT_FALSE(limited);
     EXPECT_EQ(limited.error().kind, RunFailureKind::timed_out);
 
@@ -61,6 +64,8 @@ TEST(SimProcesses, RecordsEveryStartAndAnswersAsScripted) {
     EXPECT_EQ(spawns[1].command, shell);
     EXPECT_FALSE(spawns[1].detached);
     EXPECT_EQ(spawns[2].time_limit, 5000ms);
+    EXPECT_EQ(spawns[1].end, RunEnd::outputs_closed);
+    EXPECT_EQ(spawns[2].end, RunEnd::program_ended);
 }
 
 TEST(SimProcesses, ScriptedFailuresAndSignals) {
@@ -69,16 +74,16 @@ TEST(SimProcesses, ScriptedFailuresAndSignals) {
     ASSERT_FALSE(spawned);
     EXPECT_EQ(spawned.error().os_code, 2);
     EXPECT_EQ(spawned.error().text, "No such file or directory (os error 2)");
-    auto run = failing.run_captured(ProcessCommand{"x", {}, ProgramLookup::search_path}, std::nullopt);
+    auto run = capture(failing, ProcessCommand{"x", {}, ProgramLookup::search_path}, std::nullopt).run;
     ASSERT_FALSE(run);
     EXPECT_EQ(run.error().kind, RunFailureKind::spawn);
     EXPECT_EQ(failing.spawns().size(), 2u);
 
     SimProcesses killed(SimProcessesOptions{.signal = 9});
-    auto ended = killed.run_captured(ProcessCommand{"x", {}, ProgramLookup::search_path}, std::nullopt);
+    auto ended = capture(killed, ProcessCommand{"x", {}, ProgramLookup::search_path}, std::nullopt).run;
     ASSERT_TRUE(ended);
-    EXPECT_EQ(ended->exit.signal, 9);
-    EXPECT_FALSE(ended->exit.succeeded());
+    EXPECT_EQ(ended->signal, 9);
+    EXPECT_FALSE(ended->succeeded());
 }
 
 }  // namespace

@@ -13,9 +13,41 @@
 
 #include <sys/stat.h>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "platform/processes.hpp"
 #include "temp_dir.hpp"
 
 namespace vl::test {
+
+// Keeps every byte of an output.
+class KeepAll final : public OutputSink {
+public:
+    void take(std::string_view bytes) override { text.append(bytes); }
+    std::string text;
+};
+
+// What a captured run gave: how it ended and its whole outputs.
+struct Captured {
+    RunResult run;
+    std::string out;
+    std::string err;
+};
+
+// Runs the capture to its end on an event loop of its own, which has a
+// single thread: nothing but the descriptors can tell it when a child is done.
+inline Captured capture(ProcessesPort& port, ProcessCommand command, std::optional<std::chrono::milliseconds> limit,
+                        RunEnd end = RunEnd::outputs_closed) {
+    boost::asio::io_context io;
+    KeepAll out;
+    KeepAll err;
+    CaptureRequest request{std::move(command), limit, end};
+    auto done = boost::asio::co_spawn(io, port.run_captured(request, out, err), boost::asio::use_future);
+    io.run();
+    return Captured{done.get(), out.text, err.text};
+}
 
 // Polls `done` for up to ten seconds: the processes under test end on their
 // own, but not at a moment the test can name.

@@ -1,4 +1,7 @@
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -99,6 +102,64 @@ TEST(Runtime, AwaitOnRunsTheClosureOnTheMainLoopThread) {
     auto [ran_on, value] = result.get();
     EXPECT_EQ(ran_on, std::this_thread::get_id());
     EXPECT_EQ(value, 42);
+}
+
+// A gate that jobs wait at until it is opened.
+class Gate {
+public:
+    void open() {
+        std::lock_guard guard(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
+// Work that blocks for long does not keep other work from a thread: the pool
+// grows while all of its threads are busy, up to its cap, and idle threads end.
+TEST(BlockingPool, GrowsWhileBusyAndShrinksWhenIdle) {
+    BlockingPool pool(4, 50ms);
+    Gate gate;
+    std::atomic<int> started = 0;
+    for (int i = 0; i < 3; ++i) {
+        asio::post(pool, [&] {
+            ++started;
+            gate.wait();
+        });
+    }
+    std::promise<void> quick;
+    pool.submit([&] { quick.set_value(); });
+    EXPECT_EQ(quick.get_future().wait_for(10s), std::future_status::ready) << "short work waited behind slow work";
+    EXPECT_EQ(pool.thread_count(), 4u);
+
+    gate.open();
+    EXPECT_EQ(started.load(), 3);
+    for (int i = 0; i < 1000 && pool.thread_count() > 0; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(pool.thread_count(), 0u) << "idle threads end";
+
+    std::promise<void> later;
+    pool.submit([&] { later.set_value(); });
+    EXPECT_EQ(later.get_future().wait_for(10s), std::future_status::ready) << "a thread starts again";
+}
+
+TEST(BlockingPool, AtItsCapWorkWaitsForAThread) {
+    BlockingPool pool(2, 10s);
+    Gate gate;
+    for (int i = 0; i < 2; ++i) pool.submit([&] { gate.wait(); });
+    std::promise<void> third;
+    pool.submit([&] { third.set_value(); });
+    EXPECT_EQ(pool.thread_count(), 2u);
+    gate.open();
+    EXPECT_EQ(third.get_future().wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(pool.thread_count(), 2u);
 }
 
 TEST(MainLoop, RunsJobsInOrderUntilQuit) {
