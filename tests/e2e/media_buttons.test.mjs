@@ -66,3 +66,23 @@ test('the Play/Pause button steers the current player on the session bus', async
     bus.stop();
   }
 });
+
+test('a session bus that appears after the companion started is used without a restart', async (t) => {
+  const bus = SessionBus.prepare();
+  let player;
+  try {
+    await withCompanion(async ({ c }) => {
+      await eventually(() => c.stderr.includes('[media] no session bus: '), { what: 'the missing bus logged' });
+      await bus.launch();
+      if (!bus.requireStarted(t)) return;
+      player = await startMpv(bus, { tracks: [{ title: 'One', artist: 'A', album: 'B' }] });
+      assert.deepEqual((await press(c, 'play_pause')).body, { ok: null });
+      await eventually(() => bus.playbackStatus() === 'Paused', { what: 'mpv paused' });
+      assert.ok(c.stderr.includes('[media] the session bus is there now\n'));
+      assert.equal(c.stderr.split('[media] no session bus: ').length, 2, 'the warning once');
+    }, { env: { VELMORA_SIM: 'input,volume,capture,sound,clipboard,processes,power,autostart,sysinfo', ...bus.env() } });
+  } finally {
+    player?.stop();
+    bus.stop();
+  }
+});

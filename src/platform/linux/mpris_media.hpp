@@ -56,7 +56,7 @@ private:
         std::string status;  // PlaybackStatus
     };
 
-    MprisMedia() : attachment_("media", "no session bus", "media: the session bus is there now") {}
+    MprisMedia() : attachment_("media", "no session bus", "the session bus is there now") {}
     bool ensure_connected();
     void disconnect();
     // Takes the signals received since the last call.
