@@ -5,6 +5,7 @@
 #include "actions/board_switch.hpp"
 #include "actions/main_thread_call.hpp"
 #include "actions/master_volume.hpp"
+#include "actions/media_control.hpp"
 #include "actions/operation_routes.hpp"
 
 namespace vl {
@@ -22,7 +23,7 @@ boost::asio::awaitable<ActionResult> dispatch_action(App& app, ActionRequest req
     std::string_view value = plan->value.value_or(std::string_view{});
     switch (plan->operation) {
         case ActionOperation::shortcut: co_return co_await on_main_thread(app, MainThreadAction::Kind::shortcut, value);
-        case ActionOperation::media_key: co_return co_await on_main_thread(app, MainThreadAction::Kind::media, value);
+        case ActionOperation::media_key: co_return co_await media_button_action(app, std::string(value));
         case ActionOperation::text: co_return co_await on_main_thread(app, MainThreadAction::Kind::text, value);
         case ActionOperation::master_volume: co_return co_await master_volume_action(app, plan->value);
         case ActionOperation::app: co_return co_await route_app_action(app, value);

@@ -2,14 +2,32 @@
 
 #include <pthread.h>
 
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "audio/capture_thread.hpp"
 #include "util/error_text.hpp"
+#include "util/log.hpp"
 
 namespace vl {
+
+namespace {
+
+// Linux keeps 15 bytes of a thread's name; the rest of "vl-audio-capture" is cut.
+constexpr std::string_view kCaptureThreadName = "vl-audio-capture";
+constexpr std::size_t kThreadNameBytes = 15;
+
+void name_capture_thread() {
+    std::string name(kCaptureThreadName.substr(0, kThreadNameBytes));
+    if (int failed = pthread_setname_np(pthread_self(), name.c_str()); failed != 0) {
+        log_line("warn", "audio", "cannot name the capture thread: " + os_error_text(failed));
+    }
+}
+
+}  // namespace
 
 void note_thread_started(CaptureState& state) {
     std::lock_guard guard(state.threads_lock_);
@@ -60,7 +78,7 @@ struct CaptureHubAccess {
         note_thread_started(s);
         try {
             std::thread([&s, args = std::move(args)]() mutable {
-                pthread_setname_np(pthread_self(), "vl-audio-capture");
+                name_capture_thread();
                 s.capture_thread_body(s, std::move(args));
                 note_thread_ended(s);
             }).detach();

@@ -48,8 +48,8 @@ std::optional<std::uint32_t> GlitchWindow::after_drain(Instant now) {
     return count;
 }
 
-std::string glitch_warning_text(std::uint32_t gaps) {
-    return "output device is glitching (" + std::to_string(gaps) +
+std::string glitch_warning_text(std::string_view component, std::uint32_t gaps) {
+    return std::string(component) + " output device is glitching (" + std::to_string(gaps) +
            " gaps/s): audio is broken at the source, switch the default output device";
 }
 

@@ -60,7 +60,8 @@ private:
     bool packet_seen_ = false;
 };
 
-// The warning text for `gaps` discontinuities a second.
-std::string glitch_warning_text(std::uint32_t gaps);
+// The warning text for `gaps` discontinuities a second on the output of
+// `component` (the sound system that plays to it).
+std::string glitch_warning_text(std::string_view component, std::uint32_t gaps);
 
 }  // namespace vl

@@ -61,7 +61,7 @@ public:
             monitor_.reset();
             return;
         }
-        if (auto gaps = window_->after_drain(now)) log_capture_error(state_.capture_errors, glitch_warning_text(*gaps));
+        if (auto gaps = window_->after_drain(now)) log_capture_error(state_.capture_errors, glitch_warning_text(monitor_->component(), *gaps));
     }
 
 private:

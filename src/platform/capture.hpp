@@ -121,6 +121,8 @@ public:
     virtual ~OutputMonitor() = default;
     // The device it watches.
     virtual const std::string& device_id() const = 0;
+    // The sound system that plays to it, as its glitch warning names it.
+    virtual std::string_view component() const = 0;
     // Calls `on_packet` with each packet's discontinuity flag, for every packet
     // ready now. A failure closes the monitor.
     virtual std::expected<void, std::string> drain(const std::function<void(bool discontinuity)>& on_packet) = 0;

@@ -1,7 +1,6 @@
 #include "platform/media_artwork.hpp"
 
-#include <cstring>
-
+#include "platform/image_header.hpp"
 #include "platform/media.hpp"
 #include "util/base64.hpp"
 #include "util/error_text.hpp"
@@ -13,15 +12,10 @@ namespace {
 
 constexpr std::string_view kTooLarge = "the picture is larger than 409600 bytes";
 
-bool starts_with_bytes(std::span<const std::uint8_t> bytes, std::string_view prefix, std::size_t at = 0) {
-    if (bytes.size() < at + prefix.size()) return false;
-    return std::memcmp(bytes.data() + at, prefix.data(), prefix.size()) == 0;
-}
-
 std::expected<std::vector<std::uint8_t>, std::string> checked_picture(std::vector<std::uint8_t> bytes) {
     if (bytes.empty()) return std::unexpected("the picture is empty");
     if (bytes.size() > kMaxArtworkBytes) return std::unexpected(std::string(kTooLarge));
-    if (!starts_as_image(bytes)) return std::unexpected("not an image");
+    if (!image_size(bytes)) return std::unexpected("not an image");
     return bytes;
 }
 
@@ -33,12 +27,6 @@ std::expected<std::vector<std::uint8_t>, std::string> read_local_picture(const s
 }
 
 }  // namespace
-
-bool starts_as_image(std::span<const std::uint8_t> bytes) {
-    return starts_with_bytes(bytes, "\x89PNG\r\n\x1a\n") || starts_with_bytes(bytes, "\xff\xd8\xff") ||
-           starts_with_bytes(bytes, "GIF87a") || starts_with_bytes(bytes, "GIF89a") ||
-           (starts_with_bytes(bytes, "RIFF") && starts_with_bytes(bytes, "WEBP", 8)) || starts_with_bytes(bytes, "BM");
-}
 
 std::expected<std::vector<std::uint8_t>, std::string> data_url_bytes(std::string_view url) {
     constexpr std::string_view kScheme = "data:";

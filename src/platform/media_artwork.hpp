@@ -1,7 +1,8 @@
 // Which cover pictures a media session may hand over: only a local regular
 // file (a file: URL, never followed through a symbolic link) or the bytes of
-// a data: URL, and either way an image (PNG, JPEG, GIF, WebP or BMP) of 1 to
-// kMaxArtworkBytes bytes. Pictures on the web are never fetched.
+// a data: URL, and either way an image of 1 to kMaxArtworkBytes bytes whose
+// whole header is sound (image_header.hpp: PNG, JPEG, GIF, WebP or BMP).
+// Pictures on the web are never fetched.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +13,6 @@
 #include <vector>
 
 namespace vl {
-
-// Whether `bytes` start as a PNG, JPEG, GIF, WebP or BMP file. Pure.
-bool starts_as_image(std::span<const std::uint8_t> bytes);
 
 // The bytes of a data: URL (Base64 or percent-encoded), or why not. Pure.
 std::expected<std::vector<std::uint8_t>, std::string> data_url_bytes(std::string_view url);

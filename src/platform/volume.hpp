@@ -27,6 +27,7 @@ public:
     virtual std::expected<float, std::string> master_level_scalar() = 0;
     virtual std::expected<bool, std::string> mute() = 0;
     virtual std::expected<void, std::string> set_master_level_scalar(float level) = 0;
+    virtual std::expected<void, std::string> set_mute(bool muted) = 0;
     // Whether the device applies its volume in hardware.
     virtual std::expected<bool, std::string> hardware_volume() = 0;
 };

@@ -42,13 +42,14 @@ std::unique_ptr<AutostartPort> real_autostart(const std::string& app_name, const
 std::unique_ptr<AppMenuPort> real_app_menu() { return std::make_unique<XdgAppMenu>(); }
 
 // libpulse: monitor streams of the sink inputs, or the default sink's monitor.
-std::unique_ptr<CapturePort> real_capture() { return PulseCapture::connect_if_available(); }
+// Each use connects anew, so a sound server that starts later is used then.
+std::unique_ptr<CapturePort> real_capture() { return PulseCapture::connect(); }
 
 // XTest on the display of $DISPLAY.
 std::unique_ptr<InputPort> real_input() { return X11Input::connect_if_available(); }
 
 // PulseAudio, or PipeWire's Pulse server.
-std::unique_ptr<EndpointVolumePort> real_volume() { return PulseVolume::connect_if_available(); }
+std::unique_ptr<EndpointVolumePort> real_volume() { return PulseVolume::connect(); }
 
 // X11 selections on the display of $DISPLAY; without any display the
 // in-memory clipboard is the real clipboard of a headless companion.
@@ -77,8 +78,8 @@ std::unique_ptr<SoundPort> real_sound() {
     return sound;
 }
 
-// MPRIS players on the session bus; null without a session bus.
-std::unique_ptr<MediaSessionPort> real_media() { return MprisMedia::connect_if_available(); }
+// MPRIS players on the session bus, also one that appears later.
+std::unique_ptr<MediaSessionPort> real_media() { return MprisMedia::connect(); }
 
 // /proc/stat and /proc/meminfo.
 std::unique_ptr<SystemInfoPort> real_sysinfo() { return std::make_unique<ProcSystemInfo>(); }

@@ -142,10 +142,10 @@ const char* method_for(MediaCommand command) {
 
 }  // namespace
 
-std::unique_ptr<MprisMedia> MprisMedia::connect_if_available() {
+std::unique_ptr<MprisMedia> MprisMedia::connect() {
     std::unique_ptr<MprisMedia> media(new MprisMedia());
     std::lock_guard guard(media->mutex_);
-    if (!media->ensure_connected()) return nullptr;
+    media->ensure_connected();
     return media;
 }
 
@@ -157,7 +157,7 @@ bool MprisMedia::ensure_connected() {
     sd_bus* bus = nullptr;
     int r = sd_bus_open_user(&bus);
     if (r < 0) {
-        log_line("warn", "media", "no session bus: " + os_error_text(-r));
+        attachment_.note_missing(os_error_text(-r));
         return false;
     }
     sd_bus_set_method_call_timeout(bus, kCallTimeoutUsec);
@@ -168,6 +168,7 @@ bool MprisMedia::ensure_connected() {
         return false;
     }
     bus_ = bus;
+    attachment_.note_reached();
     return true;
 }
 

@@ -33,13 +33,16 @@
 #include <systemd/sd-bus.h>
 
 #include "platform/media.hpp"
+#include "platform/service_attachment.hpp"
 
 namespace vl {
 
 class MprisMedia final : public MediaSessionPort {
 public:
-    // Null, after logging why, when there is no session bus.
-    static std::unique_ptr<MprisMedia> connect_if_available();
+    // The port, having tried the session bus once (a failure is logged). It
+    // connects again on each use while the bus is missing or was lost, so a
+    // session bus that appears later is used then.
+    static std::unique_ptr<MprisMedia> connect();
 
     ~MprisMedia() override;
 
@@ -53,7 +56,7 @@ private:
         std::string status;  // PlaybackStatus
     };
 
-    MprisMedia() = default;
+    MprisMedia() : attachment_("media", "no session bus", "the session bus is there now") {}
     bool ensure_connected();
     void disconnect();
     // Takes the signals received since the last call.
@@ -64,6 +67,7 @@ private:
     static int on_properties_changed(sd_bus_message* message, void* self, sd_bus_error* error);
 
     std::mutex mutex_;  // one call on the connection at a time
+    ServiceAttachment attachment_;
     sd_bus* bus_ = nullptr;
     sd_bus_slot* match_ = nullptr;
     std::uint64_t changes_ = 0;

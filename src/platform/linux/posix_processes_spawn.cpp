@@ -2,12 +2,15 @@
 
 #include <cerrno>
 #include <csignal>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include "platform/linux/child_mark.hpp"
 
 namespace vl {
 namespace {
@@ -111,8 +114,13 @@ std::expected<pid_t, int> spawn_child(const ProcessCommand& command, const Child
     if (int error = set_up_attributes(settings.attr())) return std::unexpected(error);
     auto argv = argument_vector(command);
     auto spawn = command.lookup == ProgramLookup::search_path ? posix_spawnp : posix_spawn;
+    // Marked, so that what the child plays stays out of the capture even after it is orphaned.
+    std::vector<std::string> environment = marked_child_environment();
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    int error = spawn(&pid, command.program.c_str(), settings.actions(), settings.attr(), argv.data(), environ);
+    int error = spawn(&pid, command.program.c_str(), settings.actions(), settings.attr(), argv.data(), envp.data());
     if (error != 0) return std::unexpected(error);
     return pid;
 }

@@ -169,17 +169,20 @@ private:
 // Counts the holes and overflows of a cheap peak-detecting recording.
 class PulseOutputMonitor final : public OutputMonitor {
 public:
-    static std::unique_ptr<PulseOutputMonitor> open(const std::string& server) {
-        auto loop = PulseLoop::connect(server, kClientName);
+    static std::unique_ptr<PulseOutputMonitor> open(std::expected<std::unique_ptr<PulseLoop>, std::string> loop) {
         if (!loop) return nullptr;
         PulseLoop::SinkFacts sink;
+        bool pipewire = false;
         {
             PulseLoop::Lock lock(**loop);
             auto found = (*loop)->default_sink_locked();
-            if (!found) return nullptr;
+            auto server = (*loop)->server_locked();
+            if (!found || !server) return nullptr;
             sink = *found;
+            pipewire = server->pipewire;
         }
-        std::unique_ptr<PulseOutputMonitor> monitor(new PulseOutputMonitor(sink.name));
+        std::unique_ptr<PulseOutputMonitor> monitor(
+            new PulseOutputMonitor(sink.name, pipewire ? "PipeWire" : "PulseAudio"));
         pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, 100, 1};
         pa_buffer_attr attr{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                             static_cast<std::uint32_t>(-1), 4};
@@ -194,6 +197,7 @@ public:
     }
 
     const std::string& device_id() const override { return device_id_; }
+    std::string_view component() const override { return component_; }
 
     std::expected<void, std::string> drain(const std::function<void(bool)>& on_packet) override {
         std::vector<bool> packets;
@@ -206,7 +210,8 @@ public:
     }
 
 private:
-    explicit PulseOutputMonitor(std::string device_id) : device_id_(std::move(device_id)) {}
+    PulseOutputMonitor(std::string device_id, std::string_view component)
+        : device_id_(std::move(device_id)), component_(component) {}
 
     void note(std::size_t packets, bool discontinuity) {
         std::lock_guard guard(lock_);
@@ -220,6 +225,7 @@ private:
     }
 
     std::string device_id_;
+    std::string_view component_;
     std::mutex lock_;
     std::vector<bool> packets_;
     bool pending_discontinuity_ = false;
@@ -228,21 +234,26 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PulseCapture> PulseCapture::connect_if_available(std::string server) {
-    auto loop = PulseLoop::connect(server, kClientName);
-    if (!loop) {
-        log_line("warn", "audio", "capture is unavailable: " + loop.error());
-        return nullptr;
-    }
-    return std::make_unique<PulseCapture>(std::move(server));
+std::unique_ptr<PulseCapture> PulseCapture::connect(std::string server) {
+    auto port = std::make_unique<PulseCapture>(std::move(server));
+    (void)port->connect_loop();
+    return port;
+}
+
+std::expected<std::unique_ptr<PulseLoop>, std::string> PulseCapture::connect_loop() {
+    auto loop = PulseLoop::connect(server_, kClientName);
+    attachment_.note(loop);
+    return loop;
 }
 
 std::expected<std::unique_ptr<ProcessLoopback>, std::string> PulseCapture::open_process_loopback() {
-    return open_pulse_process_loopback(server_);
+    auto loop = connect_loop();
+    if (!loop) return std::unexpected(loop.error());
+    return open_pulse_process_loopback(std::move(*loop));
 }
 
 std::unique_ptr<OutputDevice> PulseCapture::default_output_device() {
-    auto loop = PulseLoop::connect(server_, kClientName);
+    auto loop = connect_loop();
     if (!loop) return nullptr;
     PulseLoop::Lock lock(**loop);
     auto server = (*loop)->server_locked();
@@ -252,6 +263,6 @@ std::unique_ptr<OutputDevice> PulseCapture::default_output_device() {
     return std::make_unique<PulseOutputDevice>(server_, *sink, server->pipewire);
 }
 
-std::unique_ptr<OutputMonitor> PulseCapture::open_output_monitor() { return PulseOutputMonitor::open(server_); }
+std::unique_ptr<OutputMonitor> PulseCapture::open_output_monitor() { return PulseOutputMonitor::open(connect_loop()); }
 
 }  // namespace vl

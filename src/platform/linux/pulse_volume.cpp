@@ -86,6 +86,27 @@ public:
     }
 
     std::expected<void, std::string> set_sink_volume(const std::string& name, const pa_cvolume& volume) {
+        return run_until_success([&](pa_context_success_cb_t on_done, void* answer) {
+            return pa_context_set_sink_volume_by_name(context_, name.c_str(), &volume, on_done, answer);
+        });
+    }
+
+    std::expected<void, std::string> set_sink_mute(const std::string& name, bool muted) {
+        return run_until_success([&](pa_context_success_cb_t on_done, void* answer) {
+            return pa_context_set_sink_mute_by_name(context_, name.c_str(), muted ? 1 : 0, on_done, answer);
+        });
+    }
+
+private:
+    PulseClient() : loop_(pa_mainloop_new()) {
+        if (loop_) context_ = pa_context_new(pa_mainloop_get_api(loop_), "Velmora Companion");
+    }
+
+    std::string error_text() const { return pa_strerror(pa_context_errno(context_)); }
+
+    // Runs a request that answers with success or failure.
+    template <class Start>
+    std::expected<void, std::string> run_until_success(Start start) {
         struct Answer {
             bool done = false;
             bool ok = false;
@@ -95,19 +116,11 @@ public:
             out->ok = success != 0;
             out->done = true;
         };
-        auto finished =
-            run(pa_context_set_sink_volume_by_name(context_, name.c_str(), &volume, on_done, &answer), answer.done);
+        auto finished = run(start(on_done, &answer), answer.done);
         if (!finished) return std::unexpected(finished.error());
         if (!answer.ok) return std::unexpected(error_text());
         return {};
     }
-
-private:
-    PulseClient() : loop_(pa_mainloop_new()) {
-        if (loop_) context_ = pa_context_new(pa_mainloop_get_api(loop_), "Velmora Companion");
-    }
-
-    std::string error_text() const { return pa_strerror(pa_context_errno(context_)); }
 
     // Runs one request until its callback has set `done`.
     std::expected<void, std::string> run(pa_operation* operation, const bool& done) {
@@ -169,6 +182,7 @@ public:
         if (!state) return std::unexpected(state.error());
         return client_->set_sink_volume(sink_, scaled_to(state->volume, level));
     }
+    std::expected<void, std::string> set_mute(bool muted) override { return client_->set_sink_mute(sink_, muted); }
 
 private:
     template <class Get>
@@ -184,17 +198,15 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PulseVolume> PulseVolume::connect_if_available(std::string server) {
-    auto client = PulseClient::connect(server);
-    if (!client) {
-        log_line("warn", "volume", "master volume is unavailable: " + client.error());
-        return nullptr;
-    }
-    return std::make_unique<PulseVolume>(std::move(server));
+std::unique_ptr<PulseVolume> PulseVolume::connect(std::string server) {
+    auto port = std::make_unique<PulseVolume>(std::move(server));
+    port->default_render_device_id();
+    return port;
 }
 
 std::expected<std::unique_ptr<EndpointVolume>, std::string> PulseVolume::default_endpoint_volume() {
     auto client = PulseClient::connect(server_);
+    attachment_.note(client);
     if (!client) return std::unexpected(client.error());
     auto sink = (*client)->default_sink_name();
     if (!sink) return std::unexpected(sink.error());
@@ -203,6 +215,7 @@ std::expected<std::unique_ptr<EndpointVolume>, std::string> PulseVolume::default
 
 std::optional<std::string> PulseVolume::default_render_device_id() {
     auto client = PulseClient::connect(server_);
+    attachment_.note(client);
     if (!client) return std::nullopt;
     auto sink = (*client)->default_sink_name();
     if (!sink) return std::nullopt;

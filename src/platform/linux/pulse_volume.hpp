@@ -19,11 +19,14 @@
 //
 // Every endpoint opens its own connection (a blocking main loop of its own)
 // and closes it when dropped; no call waits longer than a few seconds for
-// the server.
+// the server. So a server that starts after the companion, or comes back, is
+// used from the next call on; without one the port answers as if there were
+// no output device.
 #pragma once
 
 #include <memory>
 
+#include "platform/service_attachment.hpp"
 #include "platform/volume.hpp"
 
 namespace vl {
@@ -32,16 +35,19 @@ class PulseVolume final : public EndpointVolumePort {
 public:
     // An empty name means the server that libpulse finds by itself
     // ($PULSE_SERVER, $PULSE_RUNTIME_PATH, $XDG_RUNTIME_DIR/pulse).
-    explicit PulseVolume(std::string server = {}) : server_(std::move(server)) {}
+    explicit PulseVolume(std::string server = {})
+        : server_(std::move(server)),
+          attachment_("volume", "master volume is unavailable", "master volume: the sound server is there now") {}
 
-    // The port when the server answers now; null (logged) when not.
-    static std::unique_ptr<PulseVolume> connect_if_available(std::string server = {});
+    // The port, having tried the server once (a failure is logged).
+    static std::unique_ptr<PulseVolume> connect(std::string server = {});
 
     std::expected<std::unique_ptr<EndpointVolume>, std::string> default_endpoint_volume() override;
     std::optional<std::string> default_render_device_id() override;
 
 private:
     std::string server_;
+    ServiceAttachment attachment_;
 };
 
 }  // namespace vl

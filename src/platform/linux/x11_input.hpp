@@ -28,6 +28,20 @@
 //   input-simulator initialisation        opening the display and finding XTEST; without either
 //                                           the session cannot be opened (the port is unavailable)
 //
+// On Windows a media key acts by itself: the system changes the master volume
+// (2 % a press) or steers the current media session. An X server without a
+// media-key handler (a plain window manager) does nothing with XF86 keys, so
+// a "media" button does not press them where the system's own action can be
+// done directly:
+//
+//   media button                          Linux
+//   volume_up / volume_down               the volume port: the default sink's level +/- 2 %
+//   mute                                  the volume port: the default sink's mute toggled
+//   play_pause / next / prev              the media port's current session (MPRIS), and
+//                                           the XF86 key only when there is none or it refuses
+//   keys named in a shortcut, and the     XTest key presses as in the table above
+//     pads' fallback of "media_control"
+//
 // Named keys that the keyboard map lacks (media keys on a bare server) go
 // through a spare keycode as well. A spare keycode is remapped only after a
 // short pause, and restored at the end of the session after one, so that

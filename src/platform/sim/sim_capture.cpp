@@ -166,6 +166,7 @@ public:
     explicit SimOutputMonitor(const SimCaptureOptions& o) : o_(o), next_due_(Clock::now() + kPacket) {}
 
     const std::string& device_id() const override { return id_; }
+    std::string_view component() const override { return "Simulated"; }
 
     std::expected<void, std::string> drain(const std::function<void(bool)>& on_packet) override {
         for (; Clock::now() >= next_due_; next_due_ += kPacket) on_packet(every(o_.discontinuity_every, ++packets_));

@@ -27,6 +27,7 @@ public:
         return read([](const SimVolume::Options& o) { return o.muted; });
     }
     std::expected<void, std::string> set_master_level_scalar(float level) override { return port_.set_level(level); }
+    std::expected<void, std::string> set_mute(bool muted) override { return port_.set_muted(muted); }
     std::expected<bool, std::string> hardware_volume() override { return port_.current().hardware; }
 
 private:
@@ -98,6 +99,13 @@ std::vector<float> SimVolume::levels_set() const {
 SimVolume::Options SimVolume::current() const {
     std::lock_guard guard(mutex_);
     return options_;
+}
+
+std::expected<void, std::string> SimVolume::set_muted(bool muted) {
+    std::lock_guard guard(mutex_);
+    if (options_.fail_set) return std::unexpected(std::string(kSetRefused));
+    options_.muted = muted;
+    return {};
 }
 
 std::expected<void, std::string> SimVolume::set_level(float level) {

@@ -1,8 +1,8 @@
 // The simulated endpoint volume: one output device whose values are set by
 // VELMORA_SIM_VOLUME ("volume=0.5;muted=0;db=-6.02;hw=0;fail="). "fail" lists
 // what is refused, comma-separated: "read" (level, scalar and mute) and/or
-// "set". A set changes the scalar that later reads return; the level in
-// decibels stays as given.
+// "set". A set changes the scalar (or the mute state) that later reads
+// return; the level in decibels stays as given.
 #pragma once
 
 #include <expected>
@@ -48,6 +48,7 @@ public:
     // Used by the endpoints.
     Options current() const;
     std::expected<void, std::string> set_level(float level);
+    std::expected<void, std::string> set_muted(bool muted);
 
 private:
     mutable std::mutex mutex_;

@@ -176,3 +176,25 @@ export function checkCounters(frames, step) {
   }
   return null;
 }
+
+// The amplitude of each of `hzs` in every window of `window` frames of the
+// first channel (a single-bin DFT; tones of whole cycles per window read the
+// same in every window whatever their phase, and do not leak into each other).
+export function toneLevels(pcm, rate, channels, hzs, window = 480) {
+  const frames = Math.floor(pcm.length / (2 * channels));
+  const out = [];
+  for (let start = 0; start + window <= frames; start += window) {
+    out.push(hzs.map((hz) => {
+      let re = 0;
+      let im = 0;
+      for (let n = 0; n < window; n++) {
+        const s = pcm.readInt16LE(2 * (start + n) * channels);
+        const a = (2 * Math.PI * hz * n) / rate;
+        re += s * Math.cos(a);
+        im -= s * Math.sin(a);
+      }
+      return (2 / window) * Math.hypot(re, im);
+    }));
+  }
+  return out;
+}

@@ -16,19 +16,28 @@ const PLAYER_INTERFACE = 'org.mpris.MediaPlayer2.Player';
 
 export class SessionBus {
   static async start() {
+    const bus = SessionBus.prepare();
+    await bus.launch();
+    return bus;
+  }
+
+  // The folder and address of a bus that is not started yet.
+  static prepare() {
     const root = mkdtempSync(join(tmpdir(), 'velmora-bus-'));
-    const address = `unix:path=${join(root, 'bus')}`;
-    const bus = new SessionBus(root, address);
-    bus.child = spawn('dbus-daemon', ['--session', '--nofork', `--address=${address}`, '--print-address=1'],
+    return new SessionBus(root, `unix:path=${join(root, 'bus')}`);
+  }
+
+  async launch() {
+    this.child = spawn('dbus-daemon', ['--session', '--nofork', `--address=${this.address}`, '--print-address=1'],
       { stdio: ['ignore', 'pipe', 'ignore'] });
-    bus.child.on('error', () => {});
+    this.child.on('error', () => {});
     let printed = '';
-    bus.child.stdout.on('data', (d) => { printed += d; });
+    this.child.stdout.on('data', (d) => { printed += d; });
     try {
       await eventually(() => printed.includes('\n'), { timeoutMs: 5000, what: 'dbus-daemon ready' });
-      bus.started = true;
+      this.started = true;
     } catch { /* not started */ }
-    return bus;
+    return this.started;
   }
 
   constructor(root, address) {

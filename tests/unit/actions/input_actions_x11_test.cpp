@@ -49,10 +49,12 @@ TEST_F(InputActionsX11Test, AShortcutThatDoesNotParsePressesNothing) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(app.run(run_button_action(app.app, bad)).error(), "Unrecognized key token: 'Foo'");
     testing::internal::GetCapturedStderr();
-    auto media = test_button("mute", "media");
-    media.media_action = "mute";
+    // The next key press is the only one the server sees (Play/Pause with no
+    // media session falls back to its key).
+    auto media = test_button("play", "media");
+    media.media_action = "play_pause";
     ASSERT_TRUE(app.run(run_button_action(app.app, media)));
-    EXPECT_EQ(recorder.stop(), (Texts{"XF86AudioMute down", "XF86AudioMute up"}));
+    EXPECT_EQ(recorder.stop(), (Texts{"XF86AudioPlay down", "XF86AudioPlay up"}));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 using MasterVolumePulseTest = WithPulseDaemon;
 
 TEST_F(MasterVolumePulseTest, AVolumeButtonSetsTheSinkAndTheReadFollowsIt) {
-    auto port = PulseVolume::connect_if_available(daemon_.server());
+    auto port = PulseVolume::connect(daemon_.server());
     ASSERT_TRUE(port);
     TestApp app({.other_volume = port.get()});
     auto slider = test_button("vol", "media");

@@ -15,7 +15,9 @@
 namespace vl {
 namespace {
 
-const std::string kCover = std::string("\x89PNG\r\n\x1a\n") + "cover";
+// A PNG signature and the IHDR of a 1 x 1 picture: a cover that a pad can show.
+const std::string kCover = std::string("\x89PNG\r\n\x1a\n") + std::string("\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0", 25) +
+                           "crc.cover";
 
 struct FeedFixture {
     TestApp t;

@@ -73,9 +73,10 @@ TEST(GlitchWindow, ABetterSecondStartsTheCountAgain) {
     EXPECT_FALSE(early.after_drain(t0 + 999ms));
 }
 
-TEST(GlitchWindow, WarningTextNamesNoParticularDevice) {
-    EXPECT_EQ(glitch_warning_text(25),
-              "output device is glitching (25 gaps/s): audio is broken at the source, switch the default output device");
+TEST(GlitchWindow, WarningTextNamesTheSoundSystem) {
+    EXPECT_EQ(glitch_warning_text("PipeWire", 25),
+              "PipeWire output device is glitching (25 gaps/s): audio is broken at the source, switch the default "
+              "output device");
 }
 
 }  // namespace

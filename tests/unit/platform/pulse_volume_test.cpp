@@ -12,7 +12,7 @@ namespace {
 using PulseVolumeTest = WithPulseDaemon;
 
 TEST_F(PulseVolumeTest, SetsAndReadsTheDefaultSink) {
-    auto port = PulseVolume::connect_if_available(daemon_.server());
+    auto port = PulseVolume::connect(daemon_.server());
     ASSERT_TRUE(port);
     EXPECT_EQ(port->default_render_device_id(), kTestSink);
     auto endpoint = port->default_endpoint_volume();
@@ -30,15 +30,19 @@ TEST_F(PulseVolumeTest, SetsAndReadsTheDefaultSink) {
     EXPECT_EQ(default_endpoint_volume_info(*port).hardware_flag, 0);
 }
 
-TEST(PulseVolume, WithoutAServerTheVolumeIsUnavailable) {
+// Without a server every use fails as with no output device, and the
+// warning is logged once, not on every try.
+TEST(PulseVolume, WithoutAServerTheVolumeIsUnavailableAndSaysSoOnce) {
     TempDir dir;
     std::string server = "unix:" + (dir.path() / "missing").string();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(PulseVolume::connect_if_available(server), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("[volume] master volume is unavailable: "), std::string::npos);
-    PulseVolume port(server);
-    EXPECT_FALSE(port.default_endpoint_volume());
-    EXPECT_EQ(port.default_render_device_id(), std::nullopt);
+    auto port = PulseVolume::connect(server);
+    EXPECT_FALSE(port->default_endpoint_volume());
+    EXPECT_EQ(port->default_render_device_id(), std::nullopt);
+    std::string logged = testing::internal::GetCapturedStderr();
+    auto first = logged.find("[volume] master volume is unavailable: ");
+    EXPECT_NE(first, std::string::npos) << logged;
+    EXPECT_EQ(logged.find("[volume] master volume is unavailable: ", first + 1), std::string::npos) << logged;
 }
 
 }  // namespace
