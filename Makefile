@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build program run test unit ui-test e2e bench test-asan clean ui fuzz
+.PHONY: all deps build program run test unit ui-test e2e bench test-asan clean ui fuzz fuzz-build
 
 all: build
 
@@ -38,7 +38,7 @@ e2e: build
 ui-test: build
 	@bash scripts/ui-test.sh
 
-test: unit ui-test e2e
+test: unit ui-test e2e fuzz-build
 
 bench: build
 	@bash scripts/bench.sh $(BUILD)
@@ -54,6 +54,11 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 # FUZZ_TIME seconds or FUZZ_RUNS executions; `make unit` replays their corpus.
 fuzz:
 	@JOBS=$(JOBS) bash scripts/fuzz.sh
+
+# Builds the fuzz targets without running them, so that `make test` sees a
+# change that breaks their build (or their toolchain's packages).
+fuzz-build:
+	@JOBS=$(JOBS) FUZZ_BUILD_ONLY=1 bash scripts/fuzz.sh
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

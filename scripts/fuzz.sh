@@ -5,6 +5,7 @@
 #   FUZZ_RUNS=        executions per target
 #   FUZZ_TARGETS=     names to run (default: every target)
 #   JOBS=             build and fuzzing jobs
+#   FUZZ_BUILD_ONLY=1 build the targets and stop (what `make test` does)
 # Each target starts from its saved corpus (tests/fuzz/corpus/<name>, never
 # written) and grows a working corpus in build-fuzz/corpus/<name>; a crash,
 # leak, sanitizer report, time-out or memory overrun is written to
@@ -20,6 +21,7 @@ if [[ ! -f $build/build.ninja ]]; then
   cmake -S "$root/tests/fuzz/engine" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-16
 fi
 cmake --build "$build" -j "$jobs"
+[[ -n ${FUZZ_BUILD_ONLY:-} ]] && exit 0
 
 # Dictionaries per target, joined from tests/fuzz/dict.
 declare -A dicts=(

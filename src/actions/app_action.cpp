@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "util/exec_words.hpp"
 #include "util/unicode.hpp"
 
 namespace vl {
@@ -10,6 +11,7 @@ namespace {
 
 constexpr std::string_view kExe = ".exe";
 constexpr std::string_view kOpener = "xdg-open";
+constexpr std::string_view kOpenQuote = "Application path has a quote that is not closed";
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -48,6 +50,16 @@ AppLaunch launch_of(std::string_view program, std::string_view rest) {
     return AppLaunch{std::string(program), split_at_white_space(rest)};
 }
 
+// The form the application list gives: the program in double quotes, then
+// its arguments, all read by the quoting rules of a desktop entry's command.
+std::expected<AppLaunch, std::string> split_quoted_app_path(std::string_view path) {
+    auto words = split_exec_words(path, PercentSigns::literal);
+    if (!words) return std::unexpected(std::string(kOpenQuote));
+    AppLaunch launch{std::string(trim(words->front())), {}};
+    launch.args.assign(std::make_move_iterator(words->begin() + 1), std::make_move_iterator(words->end()));
+    return launch;
+}
+
 bool path_exists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::path(path), ec);
@@ -67,7 +79,8 @@ ActionResult open_with_desktop(ProcessesPort& processes, const std::string& prog
 
 }  // namespace
 
-AppLaunch split_app_path(std::string_view path, const PathExists& exists) {
+std::expected<AppLaunch, std::string> split_app_path(std::string_view path, const PathExists& exists) {
+    if (path.starts_with('"')) return split_quoted_app_path(path);
     if (auto end = end_of_exe(path)) return launch_of(path.substr(0, *end), path.substr(*end));
     if (exists(std::string(path))) return launch_of(path, {});
     std::size_t end = first_white_space(path);
@@ -77,7 +90,9 @@ AppLaunch split_app_path(std::string_view path, const PathExists& exists) {
 ActionResult launch_app_action(ProcessesPort& processes, std::string_view app_path) {
     std::string_view path = trim(app_path);
     if (path.empty()) return std::unexpected("Application path is empty");
-    AppLaunch launch = split_app_path(path, path_exists);
+    auto split = split_app_path(path, path_exists);
+    if (!split) return std::unexpected(split.error());
+    AppLaunch& launch = *split;
     if (!path_exists(launch.program)) return std::unexpected("Application path does not exist: " + launch.program);
     auto started = processes.spawn_detached(ProcessCommand{launch.program, launch.args, ProgramLookup::as_given});
     if (started) return {};

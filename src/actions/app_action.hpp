@@ -1,6 +1,7 @@
 // The "app" action: starts a program with arguments and does not wait for it.
 #pragma once
 
+#include <expected>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,12 +22,14 @@ struct AppLaunch {
 // Whether a path names an existing file or folder.
 using PathExists = std::function<bool(const std::string&)>;
 
-// Splits a trimmed app path into program and arguments. The program ends
-// after the first ".exe" (any case) when there is one; else it is the whole
-// path when that exists, else the text before the first run of white space.
-// The rest is split at runs of white space; quotes group nothing. Pure but
-// for `exists`.
-AppLaunch split_app_path(std::string_view path, const PathExists& exists);
+// Splits a trimmed app path into program and arguments. A path that starts
+// with a double quote is a quoted program followed by its arguments, as the
+// application list writes it (util/exec_words: quotes group words, a quote
+// left open is an error). Otherwise the program ends after the first ".exe"
+// (any case) when there is one; else it is the whole path when that exists,
+// else the text before the first run of white space; the rest is split at
+// runs of white space and quotes group nothing. Pure but for `exists`.
+std::expected<AppLaunch, std::string> split_app_path(std::string_view path, const PathExists& exists);
 
 // Checks and starts the program. A program that exists but may not be
 // executed (a document, a folder) and has no arguments is handed to the

@@ -3,12 +3,16 @@
 #include "actions/press_check.hpp"
 #include "actions/sound_file.hpp"
 #include "util/base64.hpp"
+#include "util/hex.hpp"
+#include "util/sha256.hpp"
 #include "util/unicode.hpp"
 
 namespace vl {
 namespace {
 
 constexpr std::size_t kMaxStoredId = 64;
+constexpr char kLossyIdMark = '=';
+constexpr std::size_t kLossyIdDigestBytes = 8;
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -31,6 +35,13 @@ std::string stored_sound_id(std::string_view button_id) {
         if (id.size() == kMaxStoredId) break;
         if (is_id_character(c)) id += c;
     }
+    // An id that lost characters on the way ("s.1" and "s1", or two long ids
+    // alike in their first 64) would share its files with another button:
+    // it gets a mark of the whole id, after a character that no kept id has.
+    if (id.empty() || id == button_id) return id;
+    id += kLossyIdMark;
+    Sha256Digest digest = sha256(button_id);
+    for (std::size_t i = 0; i < kLossyIdDigestBytes; ++i) append_lower_hex(id, digest[i]);
     return id;
 }
 

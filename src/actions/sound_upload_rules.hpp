@@ -28,7 +28,10 @@ struct SoundUpload {
     std::vector<std::uint8_t> bytes;
 };
 
-// ASCII letters, digits, "_" and "-" of the id, in order, at most 64.
+// ASCII letters, digits, "_" and "-" of the id, in order, at most 64; when
+// that is not the whole id, followed by "=" and 16 hex digits of the id's
+// SHA-256, so that no two ids share a stored id. Empty when no character is
+// kept.
 std::string stored_sound_id(std::string_view button_id);
 
 // The payload's button id (absent or not a text: empty), for the error toast.

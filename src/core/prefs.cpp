@@ -22,8 +22,14 @@ std::optional<std::string> save_pref(const ConfigDir& config_dir, std::string_vi
     if (auto made = make_directories(*config_dir); !made) return key_with_io_error(kSaveFailed, made.error());
     Json prefs = load_prefs(config_dir);
     prefs[std::string(key)] = value;
-    if (auto written = write_file_in_place(*config_dir / kPrefsFileName, dump_compact(prefs)); !written) {
+    // Staged and renamed over the file, so that a reader, or the next start
+    // after a kill, finds the old file or the new one and never an empty one.
+    auto staging = *config_dir / kPrefsStagingFileName;
+    if (auto written = write_file_synced(staging, dump_compact(prefs)); !written) {
         return key_with_io_error(kSaveFailed, written.error());
+    }
+    if (auto renamed = rename_file_synced(staging, *config_dir / kPrefsFileName); !renamed) {
+        return key_with_io_error(kSaveFailed, renamed.error());
     }
     return std::nullopt;
 }

@@ -13,6 +13,7 @@
 namespace vl {
 
 inline constexpr std::string_view kPrefsFileName = "app_prefs.json";
+inline constexpr std::string_view kPrefsStagingFileName = "app_prefs.json.tmp";
 inline constexpr std::string_view kPrefRunInBackground = "runInBackground";
 inline constexpr std::string_view kPrefAudioNormalize = "audioNormalize";
 
@@ -23,7 +24,7 @@ using ConfigDir = std::expected<std::filesystem::path, std::string>;
 // unreadable, not JSON, not an object).
 Json load_prefs(const ConfigDir& config_dir);
 
-// Sets one member and rewrites the file in place. Errors are
+// Sets one member and replaces the file through a staging file. Errors are
 // "natv.prefsSaveFailed|<detail>".
 std::optional<std::string> save_pref(const ConfigDir& config_dir, std::string_view key, const Json& value);
 

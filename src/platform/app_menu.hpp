@@ -30,7 +30,8 @@ public:
     // The menu's applications, the all-users ones first and the user's last,
     // read anew on each call. Never fails: what cannot be read is skipped.
     virtual std::vector<MenuEntry> entries() = 0;
-    // The command of a shortcut file, or the final target of a symbolic link.
+    // The command that a shortcut stands for: a desktop entry's command, an
+    // executable file's own path, or that of a symbolic link's final target.
     virtual std::expected<std::string, std::string> resolve_shortcut(std::string_view path) = 0;
 
     // A desktop without an application menu: no entries, and no shortcut

@@ -6,6 +6,7 @@
 #include <sys/random.h>
 
 #include "util/error_text.hpp"
+#include "util/hex.hpp"
 
 namespace vl {
 
@@ -25,13 +26,9 @@ std::expected<void, std::string> os_random_bytes(std::span<std::byte> out) {
 std::expected<std::string, std::string> random_hex(std::size_t byte_count) {
     std::vector<std::byte> bytes(byte_count);
     if (auto ok = os_random_bytes(bytes); !ok) return std::unexpected(ok.error());
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(byte_count * 2);
-    for (std::byte b : bytes) {
-        out += kHex[std::to_integer<unsigned>(b) >> 4];
-        out += kHex[std::to_integer<unsigned>(b) & 15];
-    }
+    for (std::byte b : bytes) append_lower_hex(out, std::to_integer<unsigned>(b));
     return out;
 }
 

@@ -39,6 +39,41 @@ test('an upload from a pad is stored, replaces the earlier ones, reaches the das
   });
 });
 
+test('buttons whose ids differ only in dropped characters keep their own sounds', async () => {
+  await withCompanion(async ({ dirs, connect, events }) => {
+    const pad = await connect({ greeting: true });
+    const imported = async (buttonId, name) => {
+      const from = events.length;
+      pad.sendMessage('sound_upload', { buttonId, name, data: Buffer.from(`${buttonId} sound`).toString('base64') });
+      const e = await eventually(() => events.slice(from).find((v) => v.event === 'sound-imported'), { what: buttonId });
+      assert.equal(e.payload.buttonId, buttonId);
+      return e.payload.path;
+    };
+    // Each id in turn, twice: the second upload of an id replaces its first,
+    // and never the sound of another.
+    const ids = ['s1', 's.1', 's 1', 'old.id'];
+    const first = {};
+    for (const id of ids) first[id] = await imported(id, 'a.mp3');
+    const last = {};
+    for (const id of ids) last[id] = await imported(id, 'b.ogg');
+    for (const id of ids) {
+      assert.equal(readFileSync(last[id], 'utf8'), `${id} sound`, id);
+      assert.ok(!existsSync(first[id]), `${id}: the earlier upload is gone`);
+    }
+    // A file of the earlier naming, which both "old.id" and "oldid" would
+    // have used, is left alone.
+    assert.deepEqual(readdirSync(sounds(dirs)).sort(), [...Object.values(last).map((p) => p.split('/').pop()), 'oldid-100.mp3'].sort());
+    await pad.close();
+  }, {
+    listen: true,
+    files: { 'layout.json': layoutOf(['s1', 's.1', 's 1', 'old.id'].map((id) => stored(id, { actionType: 'sound' }))) },
+    setup: (dirs) => {
+      mkdirSync(sounds(dirs), { recursive: true });
+      writeFileSync(join(sounds(dirs), 'oldid-100.mp3'), 'old');
+    },
+  });
+});
+
 test('a refused upload is a toast to every pad and writes nothing', async () => {
   await withCompanion(async ({ dirs, connect, events, settleEvents }) => {
     const pad = await connect({ greeting: true });

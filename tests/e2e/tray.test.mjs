@@ -172,6 +172,26 @@ test('an entry switched off in place stays off and untouched at start; the item 
   }, { args: [], setup });
 });
 
+test('the repair and the autostart item change only the command of an entry the user extended', async () => {
+  const entry = (exec, tail = '') => '[Desktop Entry]\nType=Application\nName=Velmora\nComment=Pads at login\n'
+    + `Exec=${exec}\nIcon=velmora\nX-GNOME-Autostart-Delay=15\nOnlyShowIn=GNOME;XFCE;\n${tail}`;
+  const setup = (dirs) => {
+    mkdirSync(join(dirs.config, 'autostart'), { recursive: true });
+    writeFileSync(join(dirs.config, 'autostart', 'Velmora.desktop'), entry('/old/place/velmora --hidden'));
+  };
+  await withTray(async ({ c, dirs }) => {
+    const file = join(dirs.config, 'autostart', 'Velmora.desktop');
+    const exec = `"${BIN}" --hidden`;
+    await eventually(() => readFileSync(file, 'utf8') === entry(exec), { what: 'the repaired entry' });
+    await click(c, 'autostart');
+    assert.equal(item(await tray(c), 'autostart').checked, false);
+    assert.equal(readFileSync(file, 'utf8'), entry(exec, 'Hidden=true\n'));
+    await click(c, 'autostart');
+    assert.equal(item(await tray(c), 'autostart').checked, true);
+    assert.equal(readFileSync(file, 'utf8'), entry(exec, 'Hidden=false\n'));
+  }, { args: [], setup });
+});
+
 // In a private network namespace (as the tests run here) a dummy interface
 // gives the PC a LAN address; elsewhere the machine's own address is used.
 function addLanAddress() {

@@ -29,6 +29,14 @@ function desktopEntries(dirs) {
   writeFileSync(join(folder, 'calc.desktop'), entry('Calculator', '/bin/true --calc'))
   writeFileSync(join(folder, 'editor.desktop'), entry('Text Editor', '/bin/cat'))
   writeFileSync(join(folder, 'files.desktop'), entry('Files', '/bin/ls'))
+  // A program in a folder whose name has a blank, started with arguments; it
+  // writes what it was given to recorder.out.
+  const tools = join(dirs.root, 'My Tools')
+  mkdirSync(tools, { recursive: true })
+  const out = join(dirs.root, 'recorder.out')
+  writeFileSync(join(tools, 'record'), `#!/bin/sh\nprintf '%s\\n' "$@" > '${out}.part' && /bin/mv '${out}.part' '${out}'\n`)
+  chmodSync(join(tools, 'record'), 0o755)
+  writeFileSync(join(folder, 'recorder.desktop'), entry('Recorder', `"${join(tools, 'record')}" --title "two words" 100%% %U`))
   return join(dirs.root, 'share')
 }
 
@@ -280,17 +288,34 @@ describe('the button editor', () => {
     })
   })
 
+  // Opens the app picker for a button's program and picks the first match of a search.
+  async function pickApp(d, id, query) {
+    await d.select(id)
+    await d.click('fn-app')
+    await d.click('browse-apps')
+    await d.page.waitForSelector('[data-testid="app-picker"] [data-testid="app-row"]')
+    await d.fill('app-search', query)
+    await d.page.press('[data-testid="app-search"]', 'Enter')
+    await d.page.waitForSelector('[data-testid="app-picker"]', { state: 'detached' })
+  }
+
+  test('an application picked with its arguments runs with them when its button is pressed', async () => {
+    await session(async (d) => {
+      const out = join(d.s.dirs.root, 'recorder.out')
+      await pickApp(d, 'btn_3', 'Recorder')
+      await d.save()
+      await d.storedButton('btn_3', (b) => b.actionType === 'app' && b.appPath?.includes('My Tools'))
+      d.pad.sendMessage('press', await d.padButton('btn_3'))
+      await eventually(() => existsSync(out), 'the picked program ran')
+      assert.deepEqual(readFileSync(out, 'utf8').split('\n').slice(0, -1), ['--title', 'two words', '100%'])
+    })
+  })
+
   test('picks an application from the installed list by a misspelt name', async () => {
     await session(async (d) => {
       const apps = (await d.s.c.ipc('list_installed_apps')).body.ok
       const calculator = apps.find((a) => a.name === 'Calculator')
-      await d.select('btn_3')
-      await d.click('fn-app')
-      await d.click('browse-apps')
-      await d.page.waitForSelector('[data-testid="app-picker"] [data-testid="app-row"]')
-      await d.fill('app-search', 'calclator')
-      await d.page.press('[data-testid="app-search"]', 'Enter')
-      await d.page.waitForSelector('[data-testid="app-picker"]', { state: 'detached' })
+      await pickApp(d, 'btn_3', 'calclator')
       assertButton(await d.draft('btn_3'), { actionType: 'app', appPath: calculator.path, label: 'Screenshot' }, 'picked app')
       // Picked once, it leads the list next time.
       await d.click('browse-apps')

@@ -1,5 +1,7 @@
 #include "platform/linux/desktop_entry.hpp"
 
+#include "util/exec_words.hpp"
+
 namespace vl {
 namespace {
 
@@ -16,59 +18,84 @@ std::string_view strip_blanks(std::string_view text) {
     return text;
 }
 
-// Field codes that the Exec line may hold; each stands for something the
-// launcher would fill in, which a stored command does not have.
-bool is_field_code(char c) {
-    return std::string_view("fFuUdDnNickvm").find(c) != std::string_view::npos;
-}
-
-bool is_quoted_escape(char c) { return c == '"' || c == '`' || c == '$' || c == '\\'; }
-
-struct ExecWord {
-    std::string text;
-    bool had_field_code = false;
-    bool had_other = false;  // a character, or quotes, besides the field codes
+struct EntryLine {
+    std::string_view text;     // without its line feed
+    std::string_view content;  // without its carriage return too
+    bool in_main_group = false;
+    std::string_view key;  // of a key line of any group, else empty
 };
 
-void add_unquoted(ExecWord& word, std::string_view exec, std::size_t& i) {
-    char c = exec[i];
-    if (c == '%' && i + 1 < exec.size()) {
-        char code = exec[++i];
-        if (code == '%') {
-            word.text += '%';
-            word.had_other = true;
-        } else if (is_field_code(code)) {
-            word.had_field_code = true;
-        } else {
-            word.text.append({'%', code});
-            word.had_other = true;
-        }
-        return;
-    }
-    word.text += c;
-    word.had_other = true;
-}
-
-}  // namespace
-
-DesktopEntry DesktopEntry::parse(std::string_view text) {
-    DesktopEntry entry;
+// The lines of a text, each with the group it stands in and its key.
+std::vector<EntryLine> entry_lines(std::string_view text) {
+    std::vector<EntryLine> lines;
     bool in_main_group = false;
     while (!text.empty()) {
         auto end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        if (line.starts_with('[')) {
-            in_main_group = strip_blanks(line) == kMainGroup;
-            continue;
+        std::string_view content = line.ends_with('\r') ? line.substr(0, line.size() - 1) : line;
+        EntryLine entry{line, content, in_main_group, {}};
+        if (content.starts_with('[')) {
+            in_main_group = strip_blanks(content) == kMainGroup;
+            entry.in_main_group = in_main_group;
+        } else if (!content.starts_with('#')) {
+            if (auto equals = content.find('='); equals != std::string_view::npos) entry.key = strip_blanks(content.substr(0, equals));
         }
-        if (!in_main_group || line.starts_with('#')) continue;
-        auto equals = line.find('=');
-        if (equals == std::string_view::npos) continue;
-        std::string key(strip_blanks(line.substr(0, equals)));
-        if (key.empty()) continue;
-        entry.values_.emplace(std::move(key), std::string(strip_leading_blanks(line.substr(equals + 1))));
+        lines.push_back(entry);
+    }
+    return lines;
+}
+
+bool is_blank_line(const EntryLine& line) { return strip_blanks(line.content).empty(); }
+
+}  // namespace
+
+std::optional<std::string> with_desktop_entry_values(std::string_view text, const std::vector<DesktopEntryValue>& values) {
+    std::vector<EntryLine> lines = entry_lines(text);
+    std::optional<std::size_t> last_of_group;
+    std::vector<bool> done(values.size(), false);
+    std::vector<std::string> out;
+    for (const auto& line : lines) {
+        std::string written(line.text);
+        if (line.in_main_group && !line.key.empty()) {
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                if (done[i] || line.key != values[i].key) continue;
+                written = std::string(values[i].key) + "=" + values[i].value;
+                done[i] = true;
+            }
+        }
+        if (line.in_main_group && !is_blank_line(line)) last_of_group = out.size();
+        out.push_back(std::move(written));
+    }
+    if (!last_of_group) return std::nullopt;
+    std::vector<std::string> added;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!done[i] && !values[i].only_if_present) added.push_back(std::string(values[i].key) + "=" + values[i].value);
+    }
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(*last_of_group) + 1, added.begin(), added.end());
+    std::string result;
+    for (const auto& line : out) result.append(line).append("\n");
+    return result;
+}
+
+bool holds_only_desktop_keys(std::string_view text, const std::vector<std::string_view>& keys) {
+    for (const auto& line : entry_lines(text)) {
+        if (is_blank_line(line)) continue;
+        if (!line.in_main_group) return false;
+        if (line.content.starts_with('[')) continue;  // the group's own header
+        bool ours = false;
+        for (auto key : keys) ours = ours || line.key == key;
+        if (!ours) return false;
+    }
+    return true;
+}
+
+DesktopEntry DesktopEntry::parse(std::string_view text) {
+    DesktopEntry entry;
+    for (const auto& line : entry_lines(text)) {
+        if (!line.in_main_group || line.key.empty()) continue;
+        std::string_view value = strip_leading_blanks(line.content.substr(line.content.find('=') + 1));
+        entry.values_.emplace(std::string(line.key), std::string(value));
     }
     return entry;
 }
@@ -113,49 +140,10 @@ std::vector<std::string> desktop_locale_keys(std::string_view locale) {
 }
 
 std::optional<std::vector<std::string>> split_desktop_exec(std::string_view exec) {
-    std::vector<std::string> args;
-    ExecWord word;
-    bool in_word = false;
-    auto finish = [&] {
-        if (in_word && (word.had_other || !word.had_field_code)) args.push_back(std::move(word.text));
-        word = {};
-        in_word = false;
-    };
-    for (std::size_t i = 0; i < exec.size(); ++i) {
-        char c = exec[i];
-        if (c == ' ' || c == '\t' || c == '\n') {
-            finish();
-            continue;
-        }
-        in_word = true;
-        if (c != '"') {
-            add_unquoted(word, exec, i);
-            continue;
-        }
-        word.had_other = true;
-        for (++i;; ++i) {
-            if (i >= exec.size()) return std::nullopt;
-            if (exec[i] == '"') break;
-            bool escaped = exec[i] == '\\' && i + 1 < exec.size() && is_quoted_escape(exec[i + 1]);
-            bool doubled_percent = exec[i] == '%' && i + 1 < exec.size() && exec[i + 1] == '%';
-            if (escaped || doubled_percent) ++i;
-            word.text += exec[i];
-        }
-    }
-    finish();
-    return args;
+    return split_exec_words(exec, PercentSigns::field_codes);
 }
 
-std::string desktop_exec_quote(std::string_view argument) {
-    std::string out = "\"";
-    for (char c : argument) {
-        if (is_quoted_escape(c)) out += '\\';
-        if (c == '%') out += '%';
-        out += c;
-    }
-    out += '"';
-    return out;
-}
+std::string desktop_exec_quote(std::string_view argument) { return quote_exec_word(argument, PercentSigns::field_codes); }
 
 std::string desktop_value_escape(std::string_view value) {
     std::string out;

@@ -30,6 +30,24 @@ private:
     std::map<std::string, std::string, std::less<>> values_;
 };
 
+// A key of the [Desktop Entry] group to set in an existing entry's text. The
+// value is written as given (escape it first).
+struct DesktopEntryValue {
+    std::string_view key;
+    std::string value;
+    bool only_if_present = false;  // change it where it is, never add it
+};
+
+// The text with each key's first line in the [Desktop Entry] group set to
+// its value and the keys that are not there added after the group's last
+// line; every other line stays as it was. Nothing when the text has no
+// [Desktop Entry] group.
+std::optional<std::string> with_desktop_entry_values(std::string_view text, const std::vector<DesktopEntryValue>& values);
+
+// Whether the text holds nothing but the [Desktop Entry] group with keys of
+// `keys` (blank lines aside): no comment, other group or other key.
+bool holds_only_desktop_keys(std::string_view text, const std::vector<std::string_view>& keys);
+
 // The locale suffixes to try for a locale name lang_COUNTRY.ENCODING@MODIFIER,
 // best first: lang_COUNTRY@MODIFIER, lang_COUNTRY, lang@MODIFIER, lang.
 // "C", "POSIX" and the empty text give none.

@@ -7,6 +7,7 @@
 #include "platform/linux/desktop_entry.hpp"
 #include "platform/linux/xdg_applications.hpp"
 #include "util/error_text.hpp"
+#include "util/exec_words.hpp"
 #include "util/file_io.hpp"
 #include "util/unicode.hpp"
 
@@ -44,13 +45,27 @@ std::vector<FoundEntry> entries_below(const std::filesystem::path& folder) {
 
 std::optional<std::filesystem::path> find_on_path(std::string_view program) { return find_program(program); }
 
+bool is_desktop_file_name(const std::filesystem::path& path) { return path.filename().string().ends_with(kDesktopSuffix); }
+
+// The command of a desktop entry file: its Exec line as a path text.
+std::expected<std::string, std::string> desktop_file_command(const std::filesystem::path& path, const ProgramFinder& find) {
+    auto text = read_file(path);
+    if (!text && text.error() != std::errc::no_such_file_or_directory) {
+        return std::unexpected("Desktop entry error: " + io_error_text(text.error()));
+    }
+    auto exec = text ? DesktopEntry::parse(*text).text("Exec") : std::nullopt;
+    auto command = exec ? exec_command_text(*exec, find) : std::nullopt;
+    if (!command || trim(*command).empty()) return std::unexpected(std::string(kNoShortcutTarget));
+    return std::string(trim(*command));
+}
+
 }  // namespace
 
 std::string command_text(const std::vector<std::string>& args) {
     if (args.empty()) return {};
     if (args.size() == 1) return args.front();
-    std::string text = "\"" + args.front() + "\"";
-    for (std::size_t i = 1; i < args.size(); ++i) text.append(" ").append(args[i]);
+    std::string text = quote_exec_word(args.front(), PercentSigns::literal);
+    for (std::size_t i = 1; i < args.size(); ++i) text.append(" ").append(command_word(args[i]));
     return text;
 }
 
@@ -98,19 +113,13 @@ std::expected<std::string, std::string> resolve_desktop_shortcut(std::string_vie
     std::error_code ec;
     std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(path_text), ec);
     if (ec || path_text.empty()) return std::unexpected(std::string(kNoShortcutTarget));
-    if (path.filename().string().ends_with(kDesktopSuffix)) {
-        auto text = read_file(path);
-        if (!text && text.error() != std::errc::no_such_file_or_directory) {
-            return std::unexpected("Desktop entry error: " + io_error_text(text.error()));
-        }
-        auto exec = text ? DesktopEntry::parse(*text).text("Exec") : std::nullopt;
-        auto command = exec ? exec_command_text(*exec, find) : std::nullopt;
-        if (!command || trim(*command).empty()) return std::unexpected(std::string(kNoShortcutTarget));
-        return std::string(trim(*command));
-    }
-    if (!std::filesystem::is_symlink(path, ec)) return std::unexpected(std::string(kNoShortcutTarget));
-    auto target = std::filesystem::canonical(path, ec);
+    if (is_desktop_file_name(path)) return desktop_file_command(path, find);
+    bool is_link = std::filesystem::is_symlink(path, ec);
+    std::filesystem::path target = is_link ? std::filesystem::canonical(path, ec) : path;
     if (ec) return std::unexpected(std::string(kNoShortcutTarget));
+    if (is_link && is_desktop_file_name(target)) return desktop_file_command(target, find);
+    // A program stands for itself; anything else (a document, a folder) is no shortcut.
+    if (!find(target.string())) return std::unexpected(std::string(kNoShortcutTarget));
     return target.string();
 }
 

@@ -16,6 +16,22 @@ bool starts_at_login(const DesktopEntry& entry) {
     return entry.text("Hidden") != "true" && entry.text("X-GNOME-Autostart-enabled") != "false";
 }
 
+constexpr std::string_view kHidden = "Hidden";
+constexpr std::string_view kGnomeEnabled = "X-GNOME-Autostart-enabled";
+
+// The keys of the entry that this program writes; an entry with nothing else
+// holds nothing of the user's.
+const std::vector<std::string_view> kOwnKeys = {"Type", "Version", "Name", "Exec", "Terminal", kGnomeEnabled, kHidden};
+
+// An existing entry keeps everything of the user's (Comment, Icon, delays,
+// OnlyShowIn …): only the command changes, and what switched it off in place
+// is switched on.
+std::vector<DesktopEntryValue> switched_on_with(const std::string& command) {
+    return {{"Exec", desktop_value_escape(command)},
+            {kHidden, "false", true},
+            {kGnomeEnabled, "true", true}};
+}
+
 }  // namespace
 
 std::string autostart_quote_argument(std::string_view argument) { return desktop_exec_quote(argument); }
@@ -35,9 +51,18 @@ XdgAutostart::XdgAutostart(std::filesystem::path autostart_dir, std::string app_
 
 std::expected<void, std::string> XdgAutostart::write_entry(const std::string& command) {
     if (auto made = make_directories(dir_); !made) return std::unexpected(io_error_text(made.error()));
+    auto existing = read_file(entry_);
+    if (!existing && existing.error() != std::errc::no_such_file_or_directory) {
+        return std::unexpected(io_error_text(existing.error()));
+    }
+    std::optional<std::string> kept = existing ? with_desktop_entry_values(*existing, switched_on_with(command)) : std::nullopt;
+    return replace_entry(kept ? *kept : desktop_entry_text(app_name_, command));
+}
+
+std::expected<void, std::string> XdgAutostart::replace_entry(const std::string& text) {
     auto staging = entry_;
     staging += ".tmp";
-    if (auto written = write_file_in_place(staging, desktop_entry_text(app_name_, command)); !written) {
+    if (auto written = write_file_in_place(staging, text); !written) {
         return std::unexpected(io_error_text(written.error()));
     }
     if (auto renamed = rename_file(staging, entry_); !renamed) {
@@ -49,7 +74,17 @@ std::expected<void, std::string> XdgAutostart::write_entry(const std::string& co
 
 std::expected<void, std::string> XdgAutostart::enable() { return write_entry(enabled_command_); }
 
+// An entry that holds keys of the user's is switched off in place (Hidden,
+// which counts as removed), so that switching it on again brings them back;
+// one of this program's own is removed.
 std::expected<void, std::string> XdgAutostart::disable() {
+    auto existing = read_file(entry_);
+    if (!existing) {
+        if (existing.error() == std::errc::no_such_file_or_directory) return {};
+        return std::unexpected(io_error_text(existing.error()));
+    }
+    auto switched_off = with_desktop_entry_values(*existing, {{kHidden, "true"}});
+    if (switched_off && !holds_only_desktop_keys(*existing, kOwnKeys)) return replace_entry(*switched_off);
     if (std::remove(entry_.c_str()) != 0 && errno != ENOENT) return std::unexpected(os_error_text(errno));
     return {};
 }

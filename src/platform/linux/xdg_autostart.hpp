@@ -5,7 +5,10 @@
 // enable writes the entry, disable removes it, is-enabled tests that it
 // exists and is not switched off in place (Hidden=true or
 // X-GNOME-Autostart-enabled=false); an entry switched off has no command to
-// read, as if it were not there.
+// read, as if it were not there. An entry that also holds keys of the user's
+// keeps them: enable and the repair change only its Exec line (and switch on
+// what switched it off), and disable switches it off in place with
+// Hidden=true instead of removing it.
 #pragma once
 
 #include <filesystem>
@@ -36,6 +39,7 @@ public:
 
 private:
     std::expected<void, std::string> write_entry(const std::string& command);
+    std::expected<void, std::string> replace_entry(const std::string& text);
 
     std::filesystem::path dir_;
     std::filesystem::path entry_;

@@ -23,7 +23,7 @@ TEST(SplitAppPath, ProgramAndArguments) {
         {R"(C:\Program Files\App\app.exe --mode fast)", R"(C:\Program Files\App\app.exe)", {"--mode", "fast"}},
         {R"(C:\TOOLS\RUN.EXE -x)", R"(C:\TOOLS\RUN.EXE)", {"-x"}},
         {R"(C:\x.exe.d\tool.exe)", R"(C:\x.exe)", {R"(.d\tool.exe)"}},
-        {R"("C:\My App\a.exe" -v)", R"("C:\My App\a.exe)", {"\"", "-v"}},
+
         {"/opt/My Tools/run", "/opt/My Tools/run", {}},
         {"/usr/bin/tool --a  b\t c", "/usr/bin/tool", {"--a", "b", "c"}},
         {"/usr/bin/tool \"two words\"", "/usr/bin/tool", {"\"two", "words\""}},
@@ -33,6 +33,28 @@ TEST(SplitAppPath, ProgramAndArguments) {
     for (const auto& c : cases) {
         EXPECT_EQ(split_app_path(c.path, exists), (AppLaunch{c.program, c.args})) << c.path;
     }
+}
+
+// The application list's form: the program in double quotes, then its
+// arguments, read by the quoting rules of a desktop entry's command.
+TEST(SplitAppPath, QuotedProgramAndItsArguments) {
+    auto exists = [](const std::string&) { return false; };
+    struct Case {
+        const char* path;
+        std::expected<AppLaunch, std::string> split;
+    } cases[] = {
+        {R"("/usr/bin/env" FOO=1 /opt/tool)", AppLaunch{"/usr/bin/env", {"FOO=1", "/opt/tool"}}},
+        {R"("/opt/My App/run" --name "two words" '')", AppLaunch{"/opt/My App/run", {"--name", "two words", "''"}}},
+        {R"("C:\My App\a.exe" -v)", AppLaunch{R"(C:\My App\a.exe)", {"-v"}}},
+        {R"("/bin/sh" -c "echo \"100%\" \$HOME \\ \`x\`")", AppLaunch{"/bin/sh", {"-c", R"(echo "100%" $HOME \ `x`)"}}},
+        {R"("/opt/run" "" a""b)", AppLaunch{"/opt/run", {"", "ab"}}},
+        {R"(" /opt/run "	-x)", AppLaunch{"/opt/run", {"-x"}}},
+        {R"("/opt/run")", AppLaunch{"/opt/run", {}}},
+        {R"("/opt/My App/a.exe" -v)", AppLaunch{"/opt/My App/a.exe", {"-v"}}},
+        {R"("/opt/run" "open)", std::unexpected(std::string("Application path has a quote that is not closed"))},
+        {R"("/opt/run)", std::unexpected(std::string("Application path has a quote that is not closed"))},
+    };
+    for (const auto& c : cases) EXPECT_EQ(split_app_path(c.path, exists), c.split) << c.path;
 }
 
 TEST(LaunchApp, RefusedBeforeAnythingStarts) {
@@ -58,6 +80,15 @@ TEST_F(LaunchAppOnPosix, ProgramReceivesItsArguments) {
     tools.add_recorder("app", folder / "tool.exe");
     ASSERT_TRUE(launch_app_action(port, "  " + (folder / "tool.exe").string() + " --mode  fast 'x y' "));
     EXPECT_EQ(tools.recorded("app"), "--mode\nfast\n'x\ny'\n");
+}
+
+// A program whose path has a blank, given arguments in the list's form.
+TEST_F(LaunchAppOnPosix, QuotedProgramReceivesItsArguments) {
+    auto folder = tools.dir() / "My Apps";
+    std::filesystem::create_directory(folder);
+    tools.add_recorder("app", folder / "run");
+    ASSERT_TRUE(launch_app_action(port, "\"" + (folder / "run").string() + "\" --mode \"x y\" 100%"));
+    EXPECT_EQ(tools.recorded("app"), "--mode\nx y\n100%\n");
 }
 
 TEST_F(LaunchAppOnPosix, WhatCannotBeExecutedIsOpenedByTheDesktop) {

@@ -1,6 +1,8 @@
 // The pure rules of sound files and sound uploads.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "actions/sound_file.hpp"
 #include "actions/sound_upload_rules.hpp"
 #include "util/base64.hpp"
@@ -60,15 +62,41 @@ TEST(SoundUpload, StoredIdKeepsAsciiLettersDigitsUnderscoreAndHyphen) {
         std::string button_id;
         std::string stored;
     } cases[] = {
-        {"btn 1/ä", "btn1"},
+        // An id made only of those characters, at most 64, is its own stored
+        // id: the names of files that earlier uploads stored stay the same.
         {"btn_3-x", "btn_3-x"},
-        {"../../etc", "etc"},
+        {std::string(64, 'a'), std::string(64, 'a')},
+        // Any other gets a mark of the whole id (the file names depend on it).
+        {"btn 1/ä", "btn1=1ea772b9ad7d8251"},
+        {"../../etc", "etc=74ccf3c5b4c19a81"},
+        {"s.1", "s1=672c61e5bc6138ed"},
+        {std::string(100, 'a'), std::string(64, 'a') + "=2816597888e4a0d3"},
+        {"." + std::string(70, 'b'), std::string(64, 'b') + "=ab419179ca797efc"},
         {"!@#$%", ""},
         {"", ""},
-        {std::string(100, 'a'), std::string(64, 'a')},
-        {"." + std::string(70, 'b'), std::string(64, 'b')},
     };
     for (const auto& c : cases) EXPECT_EQ(stored_sound_id(c.button_id), c.stored) << c.button_id;
+}
+
+// Buttons whose ids differ never share their stored files, so that one's
+// upload cannot remove the other's sound.
+TEST(SoundUpload, DifferentIdsNeverShareAStoredId) {
+    const std::string long_a(64, 'a');
+    const std::vector<std::string> ids = {"s1", "s.1", "s 1", "s/1", "s1.", "s-1", "s_1", "S1", "s1=672c61e5bc6138ed",
+                                          long_a, long_a + "a", long_a + "b", long_a + ".", "\u00e4s1"};
+    std::map<std::string, std::string> owner;
+    for (const auto& id : ids) {
+        auto [it, is_new] = owner.emplace(stored_sound_id(id), id);
+        EXPECT_TRUE(is_new) << id << " and " << it->second << " share " << it->first;
+    }
+    // Nor are their files taken for each other's earlier uploads.
+    for (const auto& a : ids) {
+        for (const auto& b : ids) {
+            if (a == b) continue;
+            auto file = sound_file_name(stored_sound_id(a), 1700000000000, "mp3");
+            EXPECT_FALSE(is_earlier_upload(file, stored_sound_id(b))) << file << " for " << b;
+        }
+    }
 }
 
 std::string base64_of_size(std::size_t size) {
@@ -124,7 +152,7 @@ TEST(SoundUpload, ReadsTheReceivedIdStoredIdAndExtension) {
                                     });
     ASSERT_TRUE(upload);
     EXPECT_EQ(upload->button_id, "btn 1/ä");
-    EXPECT_EQ(upload->stored_id, "btn1");
+    EXPECT_EQ(upload->stored_id, "btn1=1ea772b9ad7d8251");
     EXPECT_EQ(upload->extension, "mp3");
     EXPECT_EQ(upload->bytes, (std::vector<std::uint8_t>{'A', 'B', 'C'}));
     EXPECT_EQ(asked, std::vector<std::string>{"btn 1/ä"});  // the id as received

@@ -9,6 +9,7 @@
 #include "platform/linux/xdg_app_menu.hpp"
 #include "platform/linux/xdg_applications.hpp"
 #include "temp_dir.hpp"
+#include "util/exec_words.hpp"
 #include "util/file_io.hpp"
 
 namespace vl {
@@ -85,6 +86,28 @@ TEST(InstalledApps, EntryFilters) {
     }
 }
 
+// A listed command reads back, by the same quoting rules that the "app"
+// action uses, as the program and the arguments of the Exec line.
+TEST(InstalledApps, CommandTextReadsBackAsItsArguments) {
+    using Args = std::vector<std::string>;
+    struct Case {
+        Args args;
+        std::string text;
+    } cases[] = {
+        {{"/usr/bin/env"}, "/usr/bin/env"},
+        {{"/opt/My App/run"}, "/opt/My App/run"},
+        {{"/usr/bin/env", "--chdir=/tmp", "true"}, R"("/usr/bin/env" --chdir=/tmp true)"},
+        {{"/opt/My App/run", "two words", "100%"}, R"("/opt/My App/run" "two words" 100%)"},
+        {{"/bin/sh", "-c", R"(echo "a\b" $HOME `x`)"}, R"("/bin/sh" -c "echo \"a\\b\" \$HOME \`x\`")"},
+        {{"/bin/x", "", "tab\there", "it's"}, "\"/bin/x\" \"\" \"tab\there\" it's"},
+        {{"/opt/a$b\\c", "-v"}, R"("/opt/a\$b\\c" -v)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(command_text(c.args), c.text);
+        if (c.args.size() > 1) EXPECT_EQ(split_exec_words(c.text, PercentSigns::literal), c.args) << c.text;
+    }
+}
+
 TEST(InstalledApps, EntryNameIconAndPublisher) {
     auto listed = app_from_desktop_entry(
         "[Desktop Entry]\nType=Application\nName=Files\nName[de]=Dateien\nExec=sh %U\nIcon=system-file-manager\n",
@@ -143,7 +166,7 @@ TEST(InstalledApps, FixtureFoldersGiveTheUsersEntriesAndHideWhatTheyHide) {
     auto apps = list_installed_apps({kFixtures / "system/applications", kFixtures / "user/applications"},
                                     desktop_locale_keys("de_AT.UTF-8"), find_in_test_path);
     std::vector<InstalledApp> expected = {
-        {"Shell", R"("/usr/bin/sh" -c echo "100%")", std::nullopt, "Start Menu"},
+        {"Shell", R"("/usr/bin/sh" -c "echo \"100%\"")", std::nullopt, "Start Menu"},
         {"Texteditor (AT)", "/bin/sh", "accessories-text-editor", "Start Menu"},
         {"User Copy", R"("/bin/ls" -l)", std::nullopt, "Start Menu"},
         {"Writer", R"("/usr/bin/env" --chdir=/tmp true)", "/usr/share/icons/writer.png", "Start Menu"},
@@ -168,7 +191,10 @@ TEST(InstalledApps, EntriesOfSubfoldersHaveTheirOwnId) {
     EXPECT_EQ(apps[0].path, "/x");
 }
 
-TEST(ResolveShortcut, DesktopEntryOrSymbolicLink) {
+// A shortcut stands for a program: what is no program (a document, a
+// folder, a link to one) does not resolve, so that a copied file list gives
+// the button editor only programs.
+TEST(ResolveShortcut, DesktopEntryProgramOrSymbolicLink) {
     TempDir dir;
     auto entry = dir.path() / "it's here.desktop";
     ASSERT_TRUE(write_file_in_place(entry, "[Desktop Entry]\nType=Application\nExec=env A=1 %f\n"));
@@ -176,17 +202,27 @@ TEST(ResolveShortcut, DesktopEntryOrSymbolicLink) {
     ASSERT_TRUE(write_file_in_place(no_exec, "[Desktop Entry]\nType=Application\n"));
     auto plain = dir.path() / "plain";
     ASSERT_TRUE(write_file_in_place(plain, "x"));
-    std::filesystem::create_symlink("plain", dir.path() / "first");
+    auto tool = dir.path() / "tool";
+    ASSERT_TRUE(write_file_in_place(tool, "#!/bin/sh\n"));
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    std::filesystem::create_symlink("tool", dir.path() / "first");
     std::filesystem::create_symlink("first", dir.path() / "second");
+    std::filesystem::create_symlink("plain", dir.path() / "to-plain");
+    std::filesystem::create_symlink(entry, dir.path() / "to-entry");
     std::filesystem::create_symlink("nowhere", dir.path() / "broken");
     std::filesystem::create_directory(dir.path() / "folder.desktop");
+    std::filesystem::create_directory(dir.path() / "folder");
 
     struct Case {
         std::filesystem::path path;
         std::expected<std::string, std::string> result;
     } cases[] = {
         {entry, R"("/usr/bin/env" A=1)"},
-        {dir.path() / "second", plain.string()},
+        {tool, tool.string()},
+        {dir.path() / "second", tool.string()},
+        {dir.path() / "to-entry", R"("/usr/bin/env" A=1)"},
+        {dir.path() / "to-plain", std::unexpected("Could not resolve shortcut target")},
+        {dir.path() / "folder", std::unexpected("Could not resolve shortcut target")},
         {no_exec, std::unexpected("Could not resolve shortcut target")},
         {plain, std::unexpected("Could not resolve shortcut target")},
         {dir.path() / "broken", std::unexpected("Could not resolve shortcut target")},

@@ -72,13 +72,32 @@ TEST_F(PrefsFile, SaveFailuresCarryTheKey) {
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, "natv.prefsSaveFailed|Not a directory (os error 20)");
 
-    // A symlink at the file's place is not followed.
+    // A symlink at the staging file's place is not followed.
     std::filesystem::create_directories(dir);
-    std::filesystem::create_symlink(tmp.path() / "elsewhere", file);
+    std::filesystem::create_symlink(tmp.path() / "elsewhere", dir / "app_prefs.json.tmp");
     auto through_link = save_pref(ConfigDir(dir), "audioNormalize", true);
     ASSERT_TRUE(through_link);
     EXPECT_TRUE(through_link->starts_with("natv.prefsSaveFailed|"));
     EXPECT_FALSE(std::filesystem::exists(tmp.path() / "elsewhere"));
+}
+
+TEST_F(PrefsFile, SaveReplacesTheFileWholeAndNeverWritesThroughALink) {
+    // A reader that opened the old file keeps reading the old text whole:
+    // the new text comes as a new file, not over the old one's bytes.
+    write(R"({"extra":[1,2],"runInBackground":true})");
+    std::ifstream held(file, std::ios::binary);
+    ASSERT_EQ(save_pref(ConfigDir(dir), "runInBackground", false), std::nullopt);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), {}), R"({"extra":[1,2],"runInBackground":true})");
+    EXPECT_EQ(read(), R"({"extra":[1,2],"runInBackground":false})");
+    EXPECT_FALSE(std::filesystem::exists(dir / "app_prefs.json.tmp"));
+
+    // A link at the file's place is replaced by the file, its target untouched.
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink(tmp.path() / "elsewhere", file);
+    ASSERT_EQ(save_pref(ConfigDir(dir), "audioNormalize", false), std::nullopt);
+    EXPECT_FALSE(std::filesystem::is_symlink(file));
+    EXPECT_FALSE(std::filesystem::exists(tmp.path() / "elsewhere"));
+    EXPECT_EQ(read(), R"({"audioNormalize":false})");
 }
 
 TEST(LogLine, FormAndDebugFilter) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/desktop_entry.hpp"
+#include "util/exec_words.hpp"
 
 namespace vl {
 namespace {
@@ -62,6 +63,72 @@ TEST(DesktopEntry, ExecQuotingUndoneAndFieldCodesRemoved) {
         {R"(app "open)", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(split_desktop_exec(c.exec), c.args) << c.exec;
+}
+
+// The command texts of the application list: the same quoting, but a '%'
+// is only a '%'.
+TEST(DesktopEntry, CommandWordsKeepPercentSigns) {
+    using Args = std::vector<std::string>;
+    struct Case {
+        std::string text;
+        std::optional<Args> args;
+    } cases[] = {
+        {"app 100% %U %%", Args{"app", "100%", "%U", "%%"}},
+        {R"(app "50%% \"x\"")", Args{"app", R"(50%% "x")"}},
+        {R"(app "open)", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(split_exec_words(c.text, PercentSigns::literal), c.args) << c.text;
+    for (std::string word : {"plain", "", "a b", "tab\tx", R"(q"uote)", R"(\$`%)"}) {
+        EXPECT_EQ(split_exec_words(command_word(word), PercentSigns::literal), std::vector<std::string>{word}) << word;
+    }
+    EXPECT_EQ(command_word("--flag=1"), "--flag=1");
+}
+
+// Only the keys asked for change; every other line, comment and group stays
+// where it was.
+TEST(DesktopEntry, ValuesSetInAnExistingEntry) {
+    const std::string user_entry =
+        "# my autostart\n[Desktop Entry]\nType=Application\nName=Velmora\nComment=Pad companion\n"
+        "Exec=/old/velmora --hidden\nIcon=velmora\nX-GNOME-Autostart-Delay=10\nOnlyShowIn=GNOME;XFCE;\n"
+        "Hidden=true\n\n[Desktop Action x]\nExec=/bin/false\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<DesktopEntryValue> values;
+        std::optional<std::string> result;
+    } cases[] = {
+        {"replaced in place, the first of a repeated key, never another group's", user_entry,
+         {{"Exec", "\"/new\" --hidden"}, {"Hidden", "false", true}, {"X-GNOME-Autostart-enabled", "true", true}},
+         "# my autostart\n[Desktop Entry]\nType=Application\nName=Velmora\nComment=Pad companion\n"
+         "Exec=\"/new\" --hidden\nIcon=velmora\nX-GNOME-Autostart-Delay=10\nOnlyShowIn=GNOME;XFCE;\n"
+         "Hidden=false\n\n[Desktop Action x]\nExec=/bin/false\n"},
+        {"a missing key is added after the group's last line", "[Desktop Entry]\nExec=a\nIcon=i\n\n[Other]\nk=v",
+         {{"Hidden", "true"}, {"Exec", "b"}},
+         "[Desktop Entry]\nExec=b\nIcon=i\nHidden=true\n\n[Other]\nk=v\n"},
+        {"a key to change only where it is", "[Desktop Entry]\r\nExec = a\r\nName=n\r\n",
+         {{"Exec", "b"}, {"Hidden", "false", true}},
+         "[Desktop Entry]\r\nExec=b\nName=n\r\n"},
+        {"a group without keys", "[Desktop Entry]\n", {{"Exec", "b"}}, "[Desktop Entry]\nExec=b\n"},
+        {"no main group", "[Other]\nExec=a\n", {{"Exec", "b"}}, std::nullopt},
+        {"an empty text", "", {{"Exec", "b"}}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(with_desktop_entry_values(c.text, c.values), c.result) << c.what;
+}
+
+TEST(DesktopEntry, WhetherAnEntryHoldsOnlyTheGivenKeys) {
+    const std::vector<std::string_view> ours = {"Type", "Name", "Exec"};
+    struct Case {
+        std::string text;
+        bool only;
+    } cases[] = {
+        {"[Desktop Entry]\nType=Application\nName=V\n\nExec=x\n", true},
+        {"\n[Desktop Entry]\r\nExec=x\r\n", true},
+        {"[Desktop Entry]\nExec=x\nIcon=v\n", false},
+        {"# note\n[Desktop Entry]\nExec=x\n", false},
+        {"[Desktop Entry]\nExec=x\n[Desktop Action a]\nExec=y\n", false},
+        {"[Desktop Entry]\nName[de]=V\n", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(holds_only_desktop_keys(c.text, ours), c.only) << c.text;
 }
 
 TEST(DesktopEntry, QuotedArgumentReadsBackAsItself) {

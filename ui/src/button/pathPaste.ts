@@ -1,7 +1,8 @@
 // What pasting into the program path field does. On this platform a
 // desktop entry (.desktop) plays the part of a shortcut: it is replaced by
-// the command it starts; a program is an executable file, which carries no
-// extension (or is a script or an AppImage).
+// the command it starts; a program is an executable file. Only the native
+// side can tell one from a document (`resolve_shortcut` takes both, and
+// links to them, and nothing else).
 
 export type PasteStatusKey =
   | 'appPath.resolved'
@@ -17,7 +18,6 @@ export type PasteDecision =
   | { kind: 'asIs' }
 
 const SHORTCUT = /\.desktop$/i
-const PROGRAM_EXTENSIONS = /\.(sh|appimage)$/i
 
 export function isShortcutPath(path: string): boolean {
   return SHORTCUT.test(path)
@@ -38,21 +38,6 @@ export function pasteDecision(pasted: string): PasteDecision {
   if (text !== trimmed && text !== '') return { kind: 'replace', text }
   if (text === '' || (!text.includes('\\') && !text.includes('/'))) return { kind: 'clipboard' }
   return { kind: 'asIs' }
-}
-
-function fileName(path: string): string {
-  return path.split('/').pop() ?? path
-}
-
-export function isProgramPath(path: string): boolean {
-  if (isShortcutPath(path)) return true
-  const name = fileName(path)
-  return name !== '' && (!name.includes('.') || name.startsWith('.') || PROGRAM_EXTENSIONS.test(name))
-}
-
-// The first program or desktop entry of a copied file list.
-export function programFromFileList(paths: readonly string[]): string | null {
-  return paths.find(isProgramPath) ?? null
 }
 
 export interface PasteCommands {
@@ -85,12 +70,22 @@ export async function pasteIntoPath(decision: PasteDecision, commands: PasteComm
   } catch {
     return { value: null, status: 'appPath.clipboardFailed', statusMs: 4000 }
   }
-  const found = programFromFileList(Array.isArray(files) ? files : [])
-  if (!found) return { value: null, status: 'appPath.nothingToPaste', statusMs: 4000 }
-  if (!isShortcutPath(found)) return { value: found, status: 'appPath.pasted', statusMs: 4000 }
-  try {
-    return { value: await commands.resolveShortcut(found), status: 'appPath.pasted', statusMs: 4000 }
-  } catch {
-    return { value: null, status: 'appPath.resolveFailed', statusMs: 4000 }
+  const found = await programFromFileList(Array.isArray(files) ? files : [], commands)
+  if (found === null) return { value: null, status: 'appPath.nothingToPaste', statusMs: 4000 }
+  return { value: found, status: 'appPath.pasted', statusMs: 4000 }
+}
+
+// The command of the first path of a copied file list that stands for a
+// program (a desktop entry, an executable file, a link to one), in order;
+// null when none does.
+export async function programFromFileList(paths: readonly string[], commands: Pick<PasteCommands, 'resolveShortcut'>): Promise<string | null> {
+  for (const path of paths) {
+    if (typeof path !== 'string') continue
+    try {
+      return await commands.resolveShortcut(path)
+    } catch {
+      // a document, a folder, or gone: not a program
+    }
   }
+  return null
 }

@@ -17,3 +17,8 @@ export function sanitizeIcon(value: unknown): string {
   if (/^data:/i.test(text) || text.includes('://') || /^javascript:/i.test(text)) return FALLBACK_ICON
   return text
 }
+
+// An icon typed into a field: nothing when blank, else what the icon rule lets stand.
+export function typedIcon(value: string): string | undefined {
+  return value.trim() === '' ? undefined : sanitizeIcon(value)
+}

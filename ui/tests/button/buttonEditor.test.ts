@@ -121,6 +121,26 @@ describe('the button editor', () => {
     expect(wrapper.get('[data-testid="sound-error"]').text()).toContain('gone')
   })
 
+  it('keeps a typed on-icon of a toggle only where an icon may stand', async () => {
+    const { layout, wrapper } = await open()
+    layout.selectedId = 'big'
+    await flushPromises()
+    await wrapper.get('[data-testid="form-toggle"]').trigger('click')
+    const field = wrapper.get('[data-testid="toggle-on-icon"]')
+    const cases: [string, string | undefined][] = [
+      ['  mdi:power  ', 'mdi:power'],
+      ['https://evil.example/x.svg', 'mdi:button'],
+      ['javascript:alert(1)', 'mdi:button'],
+      ['data:image/svg+xml;base64,PHN2Zz4=', 'mdi:button'],
+      ['data:image/png;base64,iVBORw0KGgo=', 'data:image/png;base64,iVBORw0KGgo='],
+      ['   ', undefined],
+    ]
+    for (const [typed, stored] of cases) {
+      await field.setValue(typed)
+      expect(saved(layout, 'big').toggleConfig.onIcon, typed).toBe(stored)
+    }
+  })
+
   it('duplicates, notes and deletes', async () => {
     const { layout, wrapper } = await open()
     layout.selectedId = 'big'

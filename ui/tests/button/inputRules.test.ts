@@ -73,14 +73,31 @@ describe('pasting into the program path', () => {
     expect(pasteDecision(text)).toEqual(expected)
   })
 
+  // What the native side resolves: the programs and desktop entries of a
+  // small file system; everything else (documents, folders, a file named
+  // like a program but not executable) is refused.
+  const programs: Record<string, string> = {
+    '/home/u/bin/tool': '/home/u/bin/tool',
+    '/home/u/Apps/editor.AppImage': '/home/u/Apps/editor.AppImage',
+    '/x/a.desktop': '"/usr/bin/env" A=1 /opt/a',
+    '/home/u/link-to-tool': '/home/u/bin/tool',
+  }
+  const fileSystem = {
+    resolveShortcut: async (path: string) => {
+      if (path in programs) return programs[path]
+      throw new Error('Could not resolve shortcut target')
+    },
+  }
+
   it.each<[string[], string | null]>([
     [['/home/u/notes.txt', '/home/u/bin/tool', '/x/a.desktop'], '/home/u/bin/tool'],
     [['/home/u/photo.png', '/home/u/Apps/editor.AppImage'], '/home/u/Apps/editor.AppImage'],
-    [['/home/u/run.sh'], '/home/u/run.sh'],
-    [['/home/u/a.pdf', '/home/u/b.png'], null],
+    [['/home/u/Documents', '/home/u/README', '/home/u/run.sh', '/x/a.desktop'], '"/usr/bin/env" A=1 /opt/a'],
+    [['/home/u/link-to-tool'], '/home/u/bin/tool'],
+    [['/home/u/a.pdf', '/home/u/b.png', '/home/u/Documents'], null],
     [[], null],
-  ])('from the copied files %j takes %j', (files, expected) => {
-    expect(programFromFileList(files)).toBe(expected)
+  ])('from the copied files %j takes %j', async (files, expected) => {
+    expect(await programFromFileList(files, fileSystem)).toBe(expected)
   })
 
   const commands = (files: string[] | Error, target: string | Error = '/usr/bin/gnome-calculator') => ({
@@ -97,9 +114,9 @@ describe('pasting into the program path', () => {
   it.each<[string, ReturnType<typeof pasteDecision>, ReturnType<typeof commands>, unknown]>([
     ['a desktop entry resolves', { kind: 'resolve', path: '/a.desktop' }, commands([]), { value: '/usr/bin/gnome-calculator', status: 'appPath.resolved', statusMs: 3000 }],
     ['an unreadable desktop entry', { kind: 'resolve', path: '/a.desktop' }, commands([], new Error('no')), { value: null, status: 'appPath.resolveFailed', statusMs: 3000 }],
-    ['a copied program', { kind: 'clipboard' }, commands(['/usr/bin/htop']), { value: '/usr/bin/htop', status: 'appPath.pasted', statusMs: 4000 }],
+    ['a copied program', { kind: 'clipboard' }, commands(['/usr/bin/htop'], '/usr/bin/htop'), { value: '/usr/bin/htop', status: 'appPath.pasted', statusMs: 4000 }],
     ['a copied desktop entry', { kind: 'clipboard' }, commands(['/x/calc.desktop']), { value: '/usr/bin/gnome-calculator', status: 'appPath.pasted', statusMs: 4000 }],
-    ['nothing useful copied', { kind: 'clipboard' }, commands(['/x/a.txt']), { value: null, status: 'appPath.nothingToPaste', statusMs: 4000 }],
+    ['nothing useful copied', { kind: 'clipboard' }, commands(['/x/a.txt'], new Error('Could not resolve shortcut target')), { value: null, status: 'appPath.nothingToPaste', statusMs: 4000 }],
     ['an unreadable clipboard', { kind: 'clipboard' }, commands(new Error('Clipboard error')), { value: null, status: 'appPath.clipboardFailed', statusMs: 4000 }],
   ])('%s', async (_name, decision, cmds, expected) => {
     expect(await pasteIntoPath(decision, cmds)).toEqual(expected)
