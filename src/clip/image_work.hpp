@@ -36,7 +36,9 @@ struct ThenFreeMemory {
 
 class ImageWork {
 public:
-    explicit ImageWork(asio::thread_pool& pool) : strand_(asio::make_strand(pool.get_executor())) {}
+    explicit ImageWork(asio::thread_pool& pool) : strand_(asio::make_strand(pool.get_executor())) {
+        map_large_buffers_apart();  // an image's buffers go back to the system once freed
+    }
 
     // Runs `fn` (which returns a value) after the image jobs before it;
     // awaited like run_blocking.
