@@ -1,6 +1,7 @@
 #include "clip/blob_http.hpp"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <expected>
 #include <filesystem>
@@ -19,6 +20,7 @@
 
 #include "clip/blob_request.hpp"
 #include "clip/clip_events.hpp"
+#include "clip/clip_limits.hpp"
 #include "clip/clip_state.hpp"
 #include "clip/clipboard_access.hpp"
 #include "clip/received_files.hpp"
@@ -42,6 +44,7 @@ constexpr std::size_t kBodyPiece = 65536;
 constexpr std::size_t kFilePiece = 65536;
 constexpr std::uint64_t kUploadSlack = 1024;
 constexpr std::string_view kJoinFailure = "the clipboard task ended without a result";
+constexpr std::string_view kTooManyUploads = "too many uploads at once";
 
 template <class T>
 using HttpResult = std::expected<T, HttpFailure>;
@@ -228,8 +231,7 @@ asio::awaitable<HttpResult<Json>> paste_if_asked(App& app, const UploadSlot& slo
 
 asio::awaitable<HttpResult<Json>> receive_image(App& app, tcp::socket& socket, const BlobRequest& request,
                                                 const UploadSlot& slot) {
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(*request.contentLength));
+    std::string bytes;  // grows with what arrives, not with what was announced
     auto received = co_await receive_body(socket, request, [&bytes](std::string_view piece) {
         bytes.append(piece);
         return std::expected<void, std::string>{};
@@ -237,8 +239,8 @@ asio::awaitable<HttpResult<Json>> receive_image(App& app, tcp::socket& socket, c
     if (!received) co_return std::unexpected(received.error());
     ClipState& state = *app.clip;
     try {
-        auto written = co_await run_blocking(app.runtime.blocking_pool(),
-                                             [&state, &bytes] { return write_clipboard_image(state, bytes); });
+        auto put_on_clipboard = [&state, &bytes] { return write_clipboard_image(state, bytes); };
+        auto written = co_await state.image_work.on(app.runtime.blocking_pool()).run(put_on_clipboard);
         if (!written) co_return failure(500, written.error());
     } catch (const std::exception&) {
         co_return failure(500, std::string(kJoinFailure));
@@ -283,15 +285,41 @@ asio::awaitable<HttpResult<Json>> receive_file(App& app, tcp::socket& socket, co
     co_return co_await paste_if_asked(app, slot, std::move(answer));
 }
 
+// One of a bounded number of uploads in progress, held for the upload's life.
+class UploadTicket {
+public:
+    static std::optional<UploadTicket> take(std::atomic<std::size_t>& count, std::size_t bound) {
+        if (count.fetch_add(1) >= bound) {
+            count.fetch_sub(1);
+            return std::nullopt;
+        }
+        return UploadTicket(count);
+    }
+    UploadTicket(UploadTicket&& other) noexcept : count_(std::exchange(other.count_, nullptr)) {}
+    UploadTicket(const UploadTicket&) = delete;
+    ~UploadTicket() {
+        if (count_ != nullptr) count_->fetch_sub(1);
+    }
+
+private:
+    explicit UploadTicket(std::atomic<std::size_t>& count) : count_(&count) {}
+    std::atomic<std::size_t>* count_;
+};
+
 asio::awaitable<HttpResult<Json>> receive_upload(App& app, tcp::socket& socket, const BlobRequest& request) {
+    // Refused before the offer is taken: the pad may try the same URL again.
+    auto upload = UploadTicket::take(app.clip->uploads, kUploadsAtOnce);
+    if (!upload) co_return failure(503, std::string(kTooManyUploads));
     auto slot = app.clip->PENDING_UPLOADS.take(request.id);
     if (!slot) co_return failure(404, slot.error());
     if (!request.contentLength) co_return failure(411, "missing content-length");
     if (*request.contentLength == 0 || *request.contentLength > slot->size + kUploadSlack) {
         co_return failure(413, std::string(kClipTooLarge));
     }
-    if (!slot->isFile) co_return co_await receive_image(app, socket, request, *slot);
-    co_return co_await receive_file(app, socket, request, *slot);
+    if (slot->isFile) co_return co_await receive_file(app, socket, request, *slot);
+    auto image_upload = UploadTicket::take(app.clip->image_uploads, kImageUploadsAtOnce);
+    if (!image_upload) co_return failure(503, std::string(kTooManyUploads));
+    co_return co_await receive_image(app, socket, request, *slot);
 }
 
 asio::awaitable<void> finish_with_failure(tcp::socket& socket, const HttpFailure& failed, bool unread) {
@@ -300,6 +328,17 @@ asio::awaitable<void> finish_with_failure(tcp::socket& socket, const HttpFailure
 }
 
 }  // namespace
+
+void remove_stale_part_files(App& app) {
+    for (const auto& dir : {app.shell.download_dir(), app.shell.data_dir()}) {
+        if (!dir) continue;
+        const std::filesystem::path folder = *dir / kReceivedFolderName;
+        if (std::size_t removed = remove_part_files(folder)) {
+            log_line("info", "clip", "removed " + std::to_string(removed) + " part files of an earlier run from " +
+                                         folder.string());
+        }
+    }
+}
 
 asio::awaitable<void> serve_blob_request(App& app, tcp::socket socket) {
     auto request = co_await read_head(socket);

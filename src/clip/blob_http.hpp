@@ -12,6 +12,10 @@ namespace vl {
 
 struct App;
 
+// At start-up, before the server takes uploads: removes the part files
+// that uploads of an earlier run left in the received-files folders.
+void remove_stale_part_files(App& app);
+
 // Serves the connection from its first byte and shuts it down.
 boost::asio::awaitable<void> serve_blob_request(App& app, boost::asio::ip::tcp::socket socket);
 

@@ -1,18 +1,19 @@
 #include "clip/blob_stores.hpp"
 
-#include <array>
-#include <cstddef>
 #include <cstdlib>
 
+#include "clip/clip_limits.hpp"
 #include "util/log.hpp"
 #include "util/random.hpp"
 
 namespace vl {
 namespace {
 
-template <class Map>
-void prune_expired(Map& map, Clock::Monotonic now) {
-    std::erase_if(map, [now](const auto& entry) { return entry.second.expires <= now; });
+std::size_t bytes_held(const UploadSlot& slot) { return slot.name.size() + slot.from.size(); }
+
+std::size_t bytes_held(const SharedBlob& blob) {
+    if (const auto* bytes = std::get_if<BlobBytes>(&blob.source)) return (*bytes)->size();
+    return std::get<std::filesystem::path>(blob.source).native().size();
 }
 
 }  // namespace
@@ -32,47 +33,73 @@ std::string blob_url(std::string_view id) {
     return url;
 }
 
-void OfferStore::prune(Clock::Monotonic now) { prune_expired(slots_, now); }
+void DropReport::add(std::size_t dropped, Clock::Monotonic now) {
+    unreported_ += dropped;
+    if (unreported_ == 0 || (last_ && now - *last_ < kStoreDropLogInterval)) return;
+    log_line("warn", "clip",
+             "store of " + std::string(what_) + " full: dropped the " + std::to_string(unreported_) + " oldest");
+    unreported_ = 0;
+    last_ = now;
+}
+
+MapBounds OfferStore::default_bounds() { return {kOfferStoreMaxEntries, kOfferStoreMaxBytes}; }
+
+OfferStore::OfferStore(const Clock& clock, MapBounds bounds) : clock_(clock), slots_(bounds) {}
 
 std::string OfferStore::store(UploadSlot slot) {
     std::string id = new_blob_id();
     {
         std::lock_guard guard(lock_);
         auto now = clock_.monotonic_now();
-        prune(now);
+        slots_.prune(now);
         slot.expires = now + kBlobLifetime;
-        slots_.insert_or_assign(id, std::move(slot));
+        std::size_t bytes = bytes_held(slot);
+        drops_.add(slots_.insert(id, std::move(slot), bytes, now + kBlobLifetime), now);
     }
     return blob_url(id);
 }
 
 std::expected<UploadSlot, std::string> OfferStore::take(const std::string& id) {
     std::lock_guard guard(lock_);
-    prune(clock_.monotonic_now());
-    auto found = slots_.find(id);
-    if (found == slots_.end()) return std::unexpected(std::string(kClipExpired));
-    UploadSlot slot = std::move(found->second);
-    slots_.erase(found);
+    slots_.prune(clock_.monotonic_now());
+    UploadSlot* found = slots_.find(id);
+    if (found == nullptr) return std::unexpected(std::string(kClipExpired));
+    UploadSlot slot = std::move(*found);
+    slots_.erase(id);
     return slot;
 }
 
-void BlobStore::prune(Clock::Monotonic now) { prune_expired(blobs_, now); }
+MapBounds BlobStore::default_bounds() { return {kBlobStoreMaxEntries, kBlobStoreMaxBytes}; }
+
+BlobStore::BlobStore(const Clock& clock, MapBounds bounds) : clock_(clock), blobs_(bounds) {}
 
 std::string BlobStore::register_blob(BlobSource source, std::string mime) {
     std::string id = new_blob_id();
     std::lock_guard guard(lock_);
     auto now = clock_.monotonic_now();
-    prune(now);
-    blobs_.insert_or_assign(id, SharedBlob{std::move(mime), std::move(source), now + kBlobLifetime});
+    blobs_.prune(now);
+    SharedBlob blob{std::move(mime), std::move(source), now + kBlobLifetime};
+    std::size_t bytes = bytes_held(blob);
+    drops_.add(blobs_.insert(id, std::move(blob), bytes, now + kBlobLifetime), now);
     return blob_url(id);
 }
 
 std::expected<SharedBlob, std::string> BlobStore::look_up(const std::string& id) {
     std::lock_guard guard(lock_);
-    prune(clock_.monotonic_now());
-    auto found = blobs_.find(id);
-    if (found == blobs_.end()) return std::unexpected(std::string(kClipExpired));
-    return found->second;
+    blobs_.prune(clock_.monotonic_now());
+    const SharedBlob* found = blobs_.find(id);
+    if (found == nullptr) return std::unexpected(std::string(kClipExpired));
+    return *found;
+}
+
+bool BlobStore::renew(const std::string& id) {
+    std::lock_guard guard(lock_);
+    auto now = clock_.monotonic_now();
+    blobs_.prune(now);
+    SharedBlob* found = blobs_.find(id);
+    if (found == nullptr) return false;
+    found->expires = now + kBlobLifetime;
+    return blobs_.renew(id, found->expires);
 }
 
 }  // namespace vl

@@ -2,7 +2,8 @@
 // request that carries its bytes, each keyed by a blob id: announced uploads
 // (`PENDING_UPLOADS`) and what the PC offers for download (`SHARED_BLOBS`).
 // Every entry lives 300 seconds on the monotonic clock; expired entries are
-// pruned at the next access of their store, under its lock.
+// pruned at the next access of their store, under its lock. Each store is
+// bounded in entries and bytes (clip_limits.hpp): the oldest go first.
 #pragma once
 
 #include <chrono>
@@ -11,11 +12,12 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <variant>
 
+#include "clip/expiring_map.hpp"
 #include "util/clock.hpp"
 
 namespace vl {
@@ -53,9 +55,22 @@ struct SharedBlob {
     Clock::Monotonic expires{};
 };
 
+// Says, at most once per interval, how many entries a full store dropped.
+class DropReport {
+public:
+    explicit DropReport(std::string_view what) : what_(what) {}
+    void add(std::size_t dropped, Clock::Monotonic now);
+
+private:
+    std::string_view what_;
+    std::size_t unreported_ = 0;
+    std::optional<Clock::Monotonic> last_{};
+};
+
 class OfferStore {
 public:
-    explicit OfferStore(const Clock& clock) : clock_(clock) {}
+    explicit OfferStore(const Clock& clock, MapBounds bounds = default_bounds());
+    static MapBounds default_bounds();
 
     // Stores the offer under a new id (drawn before the lock), expiring 300 s
     // from now, and returns its URL.
@@ -64,28 +79,29 @@ public:
     std::expected<UploadSlot, std::string> take(const std::string& id);
 
 private:
-    void prune(Clock::Monotonic now);
-
     const Clock& clock_;
     std::mutex lock_;
-    std::unordered_map<std::string, UploadSlot> slots_;
+    ExpiringMap<UploadSlot> slots_;
+    DropReport drops_{"offers"};
 };
 
 class BlobStore {
 public:
-    explicit BlobStore(const Clock& clock) : clock_(clock) {}
+    explicit BlobStore(const Clock& clock, MapBounds bounds = default_bounds());
+    static MapBounds default_bounds();
 
     // `register_blob`: stores the item for 300 s and returns its URL.
     std::string register_blob(BlobSource source, std::string mime);
     // A copy of the entry (the bytes by a new reference); kClipExpired when there is none.
     std::expected<SharedBlob, std::string> look_up(const std::string& id);
+    // Gives the entry 300 s from now again; false when it has gone.
+    bool renew(const std::string& id);
 
 private:
-    void prune(Clock::Monotonic now);
-
     const Clock& clock_;
     std::mutex lock_;
-    std::unordered_map<std::string, SharedBlob> blobs_;
+    ExpiringMap<SharedBlob> blobs_;
+    DropReport drops_{"blobs"};
 };
 
 }  // namespace vl

@@ -37,10 +37,20 @@ std::uint64_t size_member(const Json& payload) {
 }
 
 
+// The files or the text on the blocking pool; the image, which may need
+// decoding and encoding, as image work.
 asio::awaitable<Json> clip_get(App& app) {
     ClipState& state = *app.clip;
     try {
-        auto answer = co_await run_blocking(app.runtime.blocking_pool(), [&state] { return read_pc_clipboard(state); });
+        auto read_files_or_text = [&state] { return read_clipboard_files_or_text(state); };
+        auto answer_or_none = co_await run_blocking(app.runtime.blocking_pool(), read_files_or_text);
+        std::expected<Json, std::string> answer;
+        if (answer_or_none) {
+            answer = std::move(*answer_or_none);
+        } else {
+            auto read_image = [&state] { return read_clipboard_image(state); };
+            answer = co_await state.image_work.on(app.runtime.blocking_pool()).run(read_image);
+        }
         if (!answer) co_return error_payload(std::move(answer.error()));
         co_return std::move(*answer);
     } catch (const std::exception&) {

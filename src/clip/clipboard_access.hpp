@@ -6,6 +6,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ inline constexpr std::string_view kClipTooLarge = "natv.clipTooLarge|";
 
 // One of the "clip_data" shapes (files, text, image, empty) or an error text.
 std::expected<Json, std::string> read_pc_clipboard(ClipState& state);
+// Its two stages: the files or the text (nothing when neither is there),
+// then the image (or "empty"), whose PNG is encoded and registered once per
+// clipboard content: the same content answers the same blob again.
+std::optional<std::expected<Json, std::string>> read_clipboard_files_or_text(ClipState& state);
+std::expected<Json, std::string> read_clipboard_image(ClipState& state);
 
 // The clipboard's file list, empty when it holds no files (text, an image,
 // nothing); a failure only when the clipboard cannot be opened or read.

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "clip/clip_limits.hpp"
 #include "util/unicode.hpp"
 
 namespace vl {
@@ -25,6 +26,26 @@ std::pair<std::string_view, std::optional<std::string_view>> stem_and_extension(
     return {name.substr(0, dot), name.substr(dot + 1)};
 }
 
+// The longest start of `text` of at most `bytes` bytes that ends on a
+// character boundary (`text` is valid UTF-8).
+std::string_view utf8_prefix(std::string_view text, std::size_t bytes) {
+    if (text.size() <= bytes) return text;
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+    return text.substr(0, bytes);
+}
+
+// Within kUploadNameMaxBytes: the stem is cut and the extension kept, unless
+// the extension is so long that the whole name is cut instead.
+std::string fit_name_bytes(std::string_view name) {
+    if (name.size() <= kUploadNameMaxBytes) return std::string(name);
+    auto [stem, extension] = stem_and_extension(name);
+    if (!extension || extension->size() + 1 > kKeptExtensionMaxBytes) {
+        return std::string(trim_end(utf8_prefix(name, kUploadNameMaxBytes)));
+    }
+    std::string_view kept = trim_end(utf8_prefix(stem, kUploadNameMaxBytes - extension->size() - 1));
+    return std::string(kept) + "." + std::string(*extension);
+}
+
 }  // namespace
 
 std::string sanitize_upload_name(std::string_view name) {
@@ -41,7 +62,7 @@ std::string sanitize_upload_name(std::string_view name) {
     std::string_view trimmed = trim(kept);
     while (trimmed.starts_with('.')) trimmed.remove_prefix(1);
     if (trimmed.empty()) return "file";
-    return std::string(trimmed);
+    return fit_name_bytes(trimmed);
 }
 
 std::optional<std::string> unique_file_name(std::string_view name,

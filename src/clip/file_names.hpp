@@ -16,7 +16,10 @@ inline constexpr int kLastNumberedName = 999;
 
 // Keeps the last path component; drops control characters and "*:<>?|;
 // keeps 120 characters; trims white space and leading dots; "file" when
-// nothing is left. The result never names a folder or leaves its folder.
+// nothing is left; then cuts it to kUploadNameMaxBytes on a character
+// boundary, keeping its extension. The result never names a folder or
+// leaves its folder, and with a number and ".part" added it is still a
+// name the file system takes.
 std::string sanitize_upload_name(std::string_view name);
 
 // The name itself when `taken` says it is free, else "stem (n).ext" for the

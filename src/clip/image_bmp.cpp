@@ -2,6 +2,7 @@
 // clipboard and of BMP files, palettes of 1, 4 and 8 bits, 16-, 24- and
 // 32-bit pixels with or without colour masks; every offset is checked
 // against the input before it is read.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -161,16 +162,13 @@ ImageResult decode_dib(std::string_view dib) {
     std::uint64_t stride = (width * layout->bits + 31) / 32 * 4;
     if ((dib.size() - cursor) / stride < height) return bitmap_error("pixel data is truncated");
 
-    ClipImage out;
-    out.width = static_cast<std::uint32_t>(width);
-    out.height = static_cast<std::uint32_t>(height);
-    out.pixels.resize(width * height * 4);
+    ClipImage out = allocate_image(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     const auto* data = reinterpret_cast<const unsigned char*>(dib.data());
     const bool alpha = layout->masks.alpha != 0;
     for (std::uint64_t y = 0; y < height; ++y) {
         std::uint64_t source_row = layout->height < 0 ? y : height - 1 - y;
         const unsigned char* row = data + cursor + source_row * stride;
-        std::uint8_t* target = out.pixels.data() + y * width * 4;
+        std::uint8_t* target = out.data() + y * width * 4;
         for (std::uint64_t x = 0; x < width; ++x) {
             std::uint32_t value = pixel_value(row, static_cast<std::int64_t>(x), layout->bits);
             if (paletted) {
@@ -198,13 +196,14 @@ ImageResult decode_bmp(std::string_view bytes) {
     return decode_dib(bytes.substr(kFileHeaderSize));
 }
 
-std::string encode_dibv5(const ClipImage& image) {
-    constexpr std::size_t kV5 = 124;
-    std::string out(kV5 + image.pixels.size(), '\0');
+namespace {
+
+std::string dibv5_header(const ClipImage& image) {
+    std::string out(kDibV5HeaderSize, '\0');
     auto put32 = [&out](std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
     };
-    put32(0, kV5);
+    put32(0, kDibV5HeaderSize);
     put32(4, image.width);
     put32(8, image.height);
     out[12] = 1;   // planes
@@ -217,18 +216,33 @@ std::string encode_dibv5(const ClipImage& image) {
     put32(52, 0xFF000000u);
     put32(56, 0x73524742u);  // LCS_sRGB
     put32(108, 4);           // LCS_GM_IMAGES
-    std::size_t row_bytes = static_cast<std::size_t>(image.width) * 4;
-    for (std::uint32_t y = 0; y < image.height; ++y) {
-        const std::uint8_t* source = image.pixels.data() + static_cast<std::size_t>(image.height - 1 - y) * row_bytes;
-        char* target = out.data() + kV5 + y * row_bytes;
-        for (std::uint32_t x = 0; x < image.width; ++x) {
-            target[x * 4] = static_cast<char>(source[x * 4 + 2]);
-            target[x * 4 + 1] = static_cast<char>(source[x * 4 + 1]);
-            target[x * 4 + 2] = static_cast<char>(source[x * 4]);
-            target[x * 4 + 3] = static_cast<char>(source[x * 4 + 3]);
-        }
-    }
     return out;
+}
+
+// RGBA rows top-down into BGRA rows bottom-up, in place.
+void to_bitmap_order(ClipImage& image) {
+    const std::size_t row_bytes = static_cast<std::size_t>(image.width) * 4;
+    std::uint8_t* pixels = image.data();
+    for (std::uint32_t top = 0, bottom = image.height; top + 1 < bottom; ++top, --bottom) {
+        std::swap_ranges(pixels + top * row_bytes, pixels + (top + 1) * row_bytes, pixels + (bottom - 1) * row_bytes);
+    }
+    for (std::size_t at = 0; at < image.pixels.size(); at += 4) std::swap(pixels[at], pixels[at + 2]);
+}
+
+}  // namespace
+
+std::string encode_dibv5(const ClipImage& image) {
+    ClipImage copy = allocate_image(image.width, image.height);
+    std::copy(image.pixels.begin(), image.pixels.end(), copy.pixels.begin());
+    return into_dibv5(std::move(copy));
+}
+
+std::string into_dibv5(ClipImage&& image) {
+    std::string header = dibv5_header(image);
+    to_bitmap_order(image);
+    // Within the room the decoders left, the pixels move up in place.
+    image.pixels.insert(0, header);
+    return std::move(image.pixels);
 }
 
 }  // namespace vl

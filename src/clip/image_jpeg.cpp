@@ -3,6 +3,7 @@
 
 #include <jpeglib.h>
 
+#include "clip/clip_limits.hpp"
 #include "clip/image_codec.hpp"
 
 namespace vl {
@@ -22,6 +23,21 @@ void on_jpeg_error(j_common_ptr info) {
 
 void ignore_jpeg_message(j_common_ptr) {}
 
+// Read once the header is in: whether the scan data that came can describe
+// the frame's blocks (see kJpegBlocksPerScanByte). Arithmetic coding can
+// spend less than a bit on a block; the pixel limit bounds it alone.
+std::expected<void, std::string> check_scan_data_size(const jpeg_decompress_struct& info) {
+    if (info.arith_code) return {};
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        blocks += std::uint64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks;
+    }
+    const std::uint64_t scan_bytes = info.src->bytes_in_buffer;
+    if (blocks <= scan_bytes * kJpegBlocksPerScanByte) return {};
+    return std::unexpected("JPEG: " + std::to_string(scan_bytes) + " bytes of scan data cannot hold " +
+                           std::to_string(info.image_width) + "x" + std::to_string(info.image_height) + " pixels");
+}
+
 // Decodes into `out`; no object with a destructor lives across the jumps
 // but `out`, which is only resized before the first one that can follow it.
 bool decode_jpeg_into(std::string_view bytes, ClipImage& out, std::string& error) {
@@ -36,20 +52,21 @@ bool decode_jpeg_into(std::string_view bytes, ClipImage& out, std::string& error
         return false;
     }
     jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = kJpegWorkMemoryLimit;
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     jpeg_read_header(&info, TRUE);
-    if (auto fits = check_dimensions(info.image_width, info.image_height); !fits) {
+    auto fits = check_dimensions(info.image_width, info.image_height);
+    if (fits) fits = check_scan_data_size(info);
+    if (!fits) {
         error = fits.error();
         jpeg_destroy_decompress(&info);
         return false;
     }
     info.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&info);
-    out.width = info.output_width;
-    out.height = info.output_height;
-    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    out = allocate_image(info.output_width, info.output_height);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = out.pixels.data() + static_cast<std::size_t>(info.output_scanline) * out.width * 4;
+        JSAMPROW row = out.data() + static_cast<std::size_t>(info.output_scanline) * out.width * 4;
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);

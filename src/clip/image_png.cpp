@@ -1,18 +1,31 @@
+#include <algorithm>
 #include <cstring>
 
 #include <png.h>
 
+#include "clip/clip_limits.hpp"
 #include "clip/image_codec.hpp"
 
 namespace vl {
 
 std::expected<void, std::string> check_dimensions(std::uint64_t width, std::uint64_t height) {
     if (width == 0 || height == 0) return std::unexpected(std::string("image has no pixels"));
-    if (width > kImageMemoryLimit / 4 / height) {
+    if (width > kClipImagePixelLimit / height) {
         return std::unexpected("image of " + std::to_string(width) + "x" + std::to_string(height) +
-                               " pixels exceeds the memory limit");
+                               " pixels exceeds the memory limit of " + std::to_string(kClipImagePixelLimit) +
+                               " pixels");
     }
     return {};
+}
+
+ClipImage allocate_image(std::uint32_t width, std::uint32_t height) {
+    ClipImage image;
+    image.width = width;
+    image.height = height;
+    const std::size_t size = static_cast<std::size_t>(width) * height * 4;
+    image.pixels.reserve(kDibV5HeaderSize + size);
+    image.pixels.resize(size);
+    return image;
 }
 
 namespace {
@@ -22,27 +35,33 @@ std::uint32_t read_be32(std::string_view bytes, std::size_t at) {
     return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
 }
 
+// The image data that actually came: the IDAT chunks' bytes present in the
+// input, whatever lengths their headers declare.
+std::uint64_t idat_bytes_present(std::string_view bytes) {
+    std::uint64_t present = 0;
+    for (std::size_t at = 8; at + 8 <= bytes.size();) {
+        const std::uint64_t length = read_be32(bytes, at);
+        std::string_view type = bytes.substr(at + 4, 4);
+        if (type == "IDAT") present += std::min<std::uint64_t>(length, bytes.size() - (at + 8));
+        if (type == "IEND") break;
+        at += 12 + length;
+    }
+    return present;
+}
+
 // Deflate cannot expand its input more than about 1032 times, so a PNG whose
 // compressed data is far smaller than its pixels could ever need is refused
 // before the pixel buffer is allocated: a few dozen bytes must not cost
 // hundreds of megabytes. `bytes` holds a header libpng has already read.
 std::expected<void, std::string> check_png_data_size(std::string_view bytes, std::uint64_t width,
                                                      std::uint64_t height) {
-    constexpr std::uint64_t kDeflateMaxRatio = 1033;
     constexpr std::size_t kIhdrDepth = 24, kIhdrColorType = 25;
     const unsigned depth = static_cast<unsigned char>(bytes[kIhdrDepth]);
     const unsigned color_type = static_cast<unsigned char>(bytes[kIhdrColorType]);
     const unsigned channels = color_type == 2 ? 3 : color_type == 4 ? 2 : color_type == 6 ? 4 : 1;
-    std::uint64_t compressed = 0;
-    for (std::size_t at = 8; at + 8 <= bytes.size();) {
-        std::uint64_t length = read_be32(bytes, at);
-        std::string_view type = bytes.substr(at + 4, 4);
-        if (type == "IDAT") compressed += length;
-        if (type == "IEND") break;
-        at += 12 + length;
-    }
+    const std::uint64_t compressed = idat_bytes_present(bytes);
     const std::uint64_t row_bytes = (width * channels * depth + 7) / 8;
-    if (compressed * kDeflateMaxRatio >= row_bytes * height) return {};
+    if ((compressed + 1) * kDeflateMaxRatio >= row_bytes * height) return {};
     return std::unexpected("PNG: " + std::to_string(compressed) + " bytes of image data cannot hold " +
                            std::to_string(width) + "x" + std::to_string(height) + " pixels");
 }
@@ -82,11 +101,8 @@ ImageResult decode_png(std::string_view bytes) {
         return std::unexpected(fits.error());
     }
     image.format = PNG_FORMAT_RGBA;
-    ClipImage out;
-    out.width = image.width;
-    out.height = image.height;
-    out.pixels.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
+    ClipImage out = allocate_image(image.width, image.height);
+    if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) {
         std::string message = image.message;
         png_image_free(&image);
         return std::unexpected("PNG: " + message);

@@ -1,6 +1,10 @@
 #include "clip/received_files.hpp"
 
 #include <cerrno>
+#include <functional>
+#include <vector>
+
+#include <dirent.h>
 #include <cstdio>
 #include <utility>
 
@@ -19,17 +23,41 @@ constexpr int kCreateAttempts = 8;
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
-bool exists_at(int folder_fd, const std::string& name) {
+// A name that cannot be looked at (too long, a folder that went away) is
+// not a name that is taken: its error is the answer.
+std::expected<bool, std::error_code> exists_at(int folder_fd, const std::string& name) {
     struct stat st {};
-    return ::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+    if (::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    if (errno == ENOENT) return false;
+    return std::unexpected(last_error());
+}
+
+// The first name for which `taken` holds for none of the names it checks;
+// nullopt when all are taken; the first error met.
+std::expected<std::optional<std::string>, std::string> first_free(
+    std::string_view name, int folder_fd, const std::function<std::vector<std::string>(const std::string&)>& names_of) {
+    std::optional<std::error_code> error;
+    auto found = unique_file_name(name, [&](const std::string& candidate) {
+        if (error) return true;
+        for (const std::string& checked : names_of(candidate)) {
+            auto exists = exists_at(folder_fd, checked);
+            if (!exists) error = exists.error();
+            if (!exists || *exists) return true;
+        }
+        return false;
+    });
+    if (error) return std::unexpected(key_with_io_error("natv.clipWrite", *error));
+    return found;
 }
 
 // A name is free when neither it nor its part file exists.
-std::optional<std::string> free_name(int folder_fd, std::string_view name) {
-    return unique_file_name(name, [folder_fd](const std::string& candidate) {
-        return exists_at(folder_fd, candidate) || exists_at(folder_fd, part_file_name(candidate));
+std::expected<std::optional<std::string>, std::string> free_name(int folder_fd, std::string_view name) {
+    return first_free(name, folder_fd, [](const std::string& candidate) {
+        return std::vector<std::string>{candidate, part_file_name(candidate)};
     });
 }
+
+bool is_part_file_name(std::string_view name) { return name.size() > 5 && name.ends_with(".part"); }
 
 }  // namespace
 
@@ -38,7 +66,12 @@ std::expected<PartFile, std::string> PartFile::create(const std::filesystem::pat
     int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_fd < 0) return std::unexpected(key_with_io_error("natv.clipWrite", last_error()));
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        auto target = free_name(folder_fd, name);
+        auto free = free_name(folder_fd, name);
+        if (!free) {
+            ::close(folder_fd);
+            return std::unexpected(free.error());
+        }
+        auto& target = *free;
         if (!target) break;
         std::string part = part_file_name(*target);
         int fd = ::openat(folder_fd, part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -95,16 +128,39 @@ std::expected<std::filesystem::path, std::string> PartFile::commit() {
             return folder_ / target;
         }
         if (errno != EEXIST) break;
-        auto next = unique_file_name(name_, [this](const std::string& candidate) { return exists_at(folder_fd_, candidate); });
-        if (!next) {
+        auto next = first_free(name_, folder_fd_, [](const std::string& candidate) {
+            return std::vector<std::string>{candidate};
+        });
+        if (!next || !*next) {
             keep_ = true;
-            return std::unexpected(std::string(kNoFreeFileName));
+            return std::unexpected(next ? std::string(kNoFreeFileName) : next.error());
         }
-        target = std::move(*next);
+        target = std::move(**next);
     }
     auto error = last_error();
     keep_ = true;
     return std::unexpected(key_with_io_error("natv.clipWrite", error));
+}
+
+
+std::size_t remove_part_files(const std::filesystem::path& folder) {
+    int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder_fd < 0) return 0;
+    DIR* listing = ::fdopendir(folder_fd);
+    if (listing == nullptr) {
+        ::close(folder_fd);
+        return 0;
+    }
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!is_part_file_name(entry->d_name)) continue;
+        struct stat st {};
+        if (::fstatat(folder_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (::unlinkat(folder_fd, entry->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(listing);  // closes folder_fd
+    return removed;
 }
 
 }  // namespace vl

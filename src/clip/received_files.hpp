@@ -49,4 +49,10 @@ private:
     bool keep_ = false;  // committed, or left in place after a failed rename
 };
 
+// Removes the part files that uploads of an earlier run left in `folder`
+// (a kill in the middle of one): regular files of this user whose names end
+// in ".part". Returns how many went. Called at start-up, before any upload
+// of this run can have made one.
+std::size_t remove_part_files(const std::filesystem::path& folder);
+
 }  // namespace vl

@@ -36,8 +36,12 @@ using ClipResult = std::expected<T, ClipboardFailure>;
 
 class ClipboardSession {
 public:
-    // Ends the session; what it set is offered from now on.
+    // Ends the session, as close() does when it has not been called.
     virtual ~ClipboardSession() = default;
+
+    // Ends the session: what it set is offered from now on. Fails when the
+    // clipboard would not take what was set (nothing else is offered then).
+    virtual ClipResult<void> close() { return {}; }
 
     virtual bool has(ClipFormat format) = 0;
     // Text, PNG or bitmap bytes; content_not_available when the format is missing.

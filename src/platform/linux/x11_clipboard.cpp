@@ -107,11 +107,18 @@ public:
     bool owning() const { return owning_; }
     const OwnedContent& owned() const { return owned_; }
 
-    void take_ownership(OwnedContent content) {
-        owned_ = std::move(content);
+    // The reason when the X server did not make the port the owner.
+    std::optional<std::string> take_ownership(OwnedContent content) {
+        ErrorTrap trap(display_);
         XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
         owning_ = XGetSelectionOwner(display_, clipboard_) == window_;
-        XFlush(display_);
+        XSync(display_, False);
+        if (!owning_) {
+            owned_ = {};
+            return trap.error().value_or("another window kept the clipboard");
+        }
+        owned_ = std::move(content);
+        return std::nullopt;
     }
 
     // The targets the current owner offers; empty without an owner.
@@ -417,12 +424,18 @@ std::unexpected<ClipboardFailure> unavailable() { return std::unexpected(Clipboa
 class X11ClipboardSession final : public ClipboardSession {
 public:
     explicit X11ClipboardSession(X11ClipboardServer& server) : server_(server) {}
-    ~X11ClipboardSession() override {
-        if (!changed_) return;
+    ~X11ClipboardSession() override { (void)close(); }
+
+    ClipResult<void> close() override {
+        if (!changed_) return {};
+        changed_ = false;
         OwnedContent content = std::move(pending_);
-        server_.call([this, &content] {
-            if (!server_.lost()) server_.take_ownership(std::move(content));
+        auto refused = server_.call([this, &content]() -> std::optional<std::string> {
+            if (server_.lost()) return std::string("the connection to the X display was lost");
+            return server_.take_ownership(std::move(content));
         });
+        if (refused) return std::unexpected(ClipboardFailure::other("XSetSelectionOwner failed with error: " + *refused));
+        return {};
     }
 
     bool has(ClipFormat format) override {

@@ -77,5 +77,59 @@ TEST(BlobStores, AnOfferIsTakenOnceAndExpires) {
     EXPECT_EQ(store.take("").error(), "natv.clipExpired|");
 }
 
+UploadSlot slot_named(std::string name) {
+    UploadSlot slot;
+    slot.name = std::move(name);
+    slot.size = 1;
+    return slot;
+}
+
+// A full store drops its oldest entries first, by count and by bytes.
+TEST(BlobStores, FullStoresDropTheirOldestEntries) {
+    ManualClock clock;
+    OfferStore offers(clock, MapBounds{3, 1000});
+    std::vector<std::string> ids;
+    for (int i = 0; i < 5; ++i) {
+        ids.push_back(id_of(offers.store(slot_named("f" + std::to_string(i)))));
+        clock.advance(1s);
+    }
+    EXPECT_FALSE(offers.take(ids[0]));
+    EXPECT_FALSE(offers.take(ids[1]));
+    EXPECT_EQ(offers.take(ids[2])->name, "f2");
+    EXPECT_EQ(offers.take(ids[4])->name, "f4");
+
+    BlobStore blobs(clock, MapBounds{100, 25});
+    auto bytes = [](std::size_t n) { return std::make_shared<const std::string>(n, 'p'); };
+    std::string ten = id_of(blobs.register_blob(bytes(10), "image/png"));
+    std::string also_ten = id_of(blobs.register_blob(bytes(10), "image/png"));
+    clock.advance(1s);
+    EXPECT_TRUE(blobs.renew(ten));  // renewed: now the newer of the two
+    std::string five = id_of(blobs.register_blob(bytes(5), "image/png"));
+    EXPECT_TRUE(blobs.look_up(ten));
+    EXPECT_TRUE(blobs.look_up(five));
+    std::string more = id_of(blobs.register_blob(bytes(12), "image/png"));  // 37 bytes: the two oldest go
+    EXPECT_FALSE(blobs.look_up(also_ten));
+    EXPECT_FALSE(blobs.look_up(ten));
+    EXPECT_TRUE(blobs.look_up(five));
+    EXPECT_TRUE(blobs.look_up(more));
+    // One entry larger than the bound on its own is still kept.
+    std::string huge = id_of(blobs.register_blob(bytes(40), "image/png"));
+    EXPECT_TRUE(blobs.look_up(huge));
+    EXPECT_FALSE(blobs.look_up(five));
+}
+
+TEST(BlobStores, ARenewedBlobLivesThreeHundredSecondsFromItsRenewal) {
+    ManualClock clock;
+    BlobStore store(clock);
+    std::string id = id_of(store.register_blob(std::filesystem::path("/tmp/a"), "text/plain"));
+    clock.advance(250s);
+    EXPECT_TRUE(store.renew(id));
+    clock.advance(299s);
+    EXPECT_TRUE(store.look_up(id));
+    clock.advance(1s);
+    EXPECT_FALSE(store.look_up(id));
+    EXPECT_FALSE(store.renew(id));
+}
+
 }  // namespace
 }  // namespace vl

@@ -39,7 +39,25 @@ protected:
 };
 
 ClipImage tiny_image(std::uint8_t red) {
-    return ClipImage{2, 1, {red, 2, 3, 255, red, 5, 6, 255}};
+    ClipImage image{2, 1, {}};
+    for (unsigned value : {unsigned{red}, 2u, 3u, 255u, unsigned{red}, 5u, 6u, 255u}) image.pixels += static_cast<char>(value);
+    return image;
+}
+
+// A 2x1 bitmap of 24 bits behind a header of `header_size` bytes (40: the
+// BITMAPINFOHEADER that other programs' BMP files carry).
+std::string small_bitmap(std::uint32_t header_size) {
+    std::string b(header_size + 8, '\0');
+    auto put32 = [&b](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put32(0, header_size);
+    put32(4, 2);
+    put32(8, 1);
+    b[12] = 1;
+    b[14] = 24;
+    b[header_size + 2] = static_cast<char>(0xFF);  // the first pixel red (blue, green, red)
+    return b;
 }
 
 TEST_F(ClipboardAccess, FileListForTheButtonEditor) {
@@ -125,17 +143,73 @@ TEST_F(ClipboardAccess, ImagesPreferPngAndAreAnsweredAsNewPng) {
     const std::string& served = *std::get<BlobBytes>(blob->source);
     EXPECT_EQ((*answer)["size"], served.size());
     EXPECT_EQ(decode_png(served)->pixels[0], 10);
-
-    board.set_content({});
-    put_bytes(ClipFormat::bitmap, encode_dibv5(tiny_image(200)));
-    EXPECT_EQ((*read_pc_clipboard(state))["width"], 2);
-    put_bytes(ClipFormat::bitmap, std::string(100, '\0'));
-    EXPECT_EQ(read_pc_clipboard(state).error(),
-              "natv.clipRead|Unknown error while interacting with the clipboard: When reading the DIBV5 data, it "
-              "contained fewer bytes than the BITMAPV5HEADER size. This is invalid.");
     board.set_content({});
     put_bytes(ClipFormat::png, "not a png");
     EXPECT_TRUE(read_pc_clipboard(state).error().starts_with("natv.clipRead|The image or the text"));
+}
+
+// Only a bitmap that declares the version-5 header must hold its 124 bytes;
+// the 40-byte header of other programs' bitmaps is read.
+TEST_F(ClipboardAccess, BitmapsAreReadByTheHeaderTheyDeclare) {
+    const std::string short_v5 =
+        "natv.clipRead|Unknown error while interacting with the clipboard: When reading the DIBV5 data, it "
+        "contained fewer bytes than the BITMAPV5HEADER size. This is invalid.";
+    std::string v5_cut = small_bitmap(124).substr(0, 100);
+    const struct {
+        const char* name;
+        std::string bitmap;
+        std::optional<std::string> error;  // none: a 2x1 image
+    } cases[] = {
+        {"version-5 header", encode_dibv5(tiny_image(200)), std::nullopt},
+        {"40-byte header", small_bitmap(40), std::nullopt},
+        {"40-byte header, pixels cut short", small_bitmap(40).substr(0, 44),
+         "natv.clipRead|" + ClipboardFailure::of(ClipboardFailure::Kind::conversion_failure).text()},
+        {"version-5 header cut at 100 bytes", v5_cut, short_v5},
+        {"three bytes", "abc", short_v5},
+    };
+    for (const auto& c : cases) {
+        board.set_content({});
+        put_bytes(ClipFormat::bitmap, c.bitmap);
+        auto answer = read_pc_clipboard(state);
+        if (c.error) {
+            EXPECT_EQ(answer.error(), *c.error) << c.name;
+        } else {
+            ASSERT_TRUE(answer) << c.name << ": " << answer.error();
+            EXPECT_EQ((*answer)["width"], 2) << c.name;
+        }
+    }
+}
+
+// One blob per clipboard content: asking again answers the same blob (and
+// gives it 300 s again); another content, or an expired blob, a new one.
+TEST_F(ClipboardAccess, TheSameImageIsEncodedOnceAndAnsweredWithTheSameBlob) {
+    using namespace std::chrono_literals;
+    auto url_now = [this] {
+        auto answer = read_pc_clipboard(state);
+        EXPECT_TRUE(answer) << answer.error();
+        return answer ? (*answer)["url"].get<std::string>() : std::string();
+    };
+    put_bytes(ClipFormat::png, *encode_png(tiny_image(10)));
+    std::string first = url_now();
+    clock.advance(200s);
+    EXPECT_EQ(url_now(), first);
+    clock.advance(200s);  // 400 s after the first answer, 200 s after the second
+    EXPECT_EQ(url_now(), first);
+    EXPECT_TRUE(state.SHARED_BLOBS.look_up(first.substr(6)));
+
+    put_bytes(ClipFormat::png, *encode_png(tiny_image(11)));
+    std::string second = url_now();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(state.SHARED_BLOBS.look_up(first.substr(6)));  // the older one stays until it expires
+    board.set_content({});
+    put_bytes(ClipFormat::bitmap, encode_dibv5(tiny_image(11)));
+    EXPECT_NE(url_now(), second);  // the same pixels as a bitmap: another content
+
+    put_bytes(ClipFormat::png, *encode_png(tiny_image(10)));
+    clock.advance(300s);
+    std::string after_expiry = url_now();
+    EXPECT_NE(after_expiry, first);
+    EXPECT_EQ(url_now(), after_expiry);
 }
 
 TEST_F(ClipboardAccess, WritesReplaceOrJoinWhatIsThere) {

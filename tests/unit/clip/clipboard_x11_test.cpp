@@ -130,9 +130,9 @@ TEST_F(ClipboardX11Test, WhatThePortSetsIsReadByXclip) {
     EXPECT_NE(targets.find("UTF8_STRING"), std::string::npos) << targets;
 
     // A 1200x1200 noisy image: a PNG of several MiB, sent in INCR pieces.
-    ClipImage noisy{1200, 1200, std::vector<std::uint8_t>(1200 * 1200 * 4)};
+    ClipImage noisy{1200, 1200, std::string(1200 * 1200 * 4, '\0')};
     std::uint32_t seed = 1;
-    for (auto& byte : noisy.pixels) byte = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    for (auto& byte : noisy.pixels) byte = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
     auto png = encode_png(noisy);
     ASSERT_TRUE(write_clipboard_image(*state_, *png));
     std::string served = xclip_out("image/png");
@@ -140,6 +140,59 @@ TEST_F(ClipboardX11Test, WhatThePortSetsIsReadByXclip) {
     ASSERT_TRUE(decoded) << decoded.error();
     EXPECT_EQ(decoded->pixels, noisy.pixels);
     EXPECT_EQ(xclip_out("image/bmp").substr(0, 2), "BM");
+}
+
+// The BMP files other programs offer carry the 40-byte header, not the
+// version-5 one: a small one is an image like any other.
+TEST_F(ClipboardX11Test, ASmallBmpOfAnotherProgramIsRead) {
+    std::string bmp(14 + 40 + 8, '\0');  // 2x1, 24 bits: one row of 6 bytes padded to 8
+    auto put32 = [&bmp](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(bmp.size()));
+    put32(10, 14 + 40);
+    put32(14, 40);
+    put32(18, 2);
+    put32(22, 1);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    bmp[14 + 40 + 2] = static_cast<char>(0xFF);  // the first pixel red, the second green (blue, green, red)
+    bmp[14 + 40 + 4] = static_cast<char>(0xFF);
+    xclip_set(xvfb_.display(), write_temp("small.bmp", bmp), "image/bmp");
+    auto answer = read_pc_clipboard(*state_);
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ((*answer)["kind"], "image");
+    EXPECT_EQ((*answer)["width"], 2);
+    EXPECT_EQ((*answer)["height"], 1);
+}
+
+// When the X server does not make the port the owner (here: another client
+// destroyed the port's window), the write is the clipboard error it is.
+TEST_F(ClipboardX11Test, AClipboardTheServerWillNotHandOverIsAFailedWrite) {
+    ASSERT_TRUE(write_clipboard_text(*state_, "first"));
+    unsigned long port_window = clipboard_owner(xvfb_.display());
+    ASSERT_NE(port_window, 0u);
+    Display* other = XOpenDisplay(xvfb_.display().c_str());
+    ASSERT_NE(other, nullptr);
+    XDestroyWindow(other, port_window);
+    XSync(other, False);
+    XCloseDisplay(other);
+
+    auto text = write_clipboard_text(*state_, "second");
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().text(), "Unknown error while interacting with the clipboard: Could not place the specified text to the clipboard");
+    fs::path file = write_temp("f.txt", "f");
+    auto files = write_clipboard_files(*state_, {file.string()});
+    ASSERT_FALSE(files);
+    EXPECT_TRUE(files.error().text().starts_with(
+        "Unknown error while interacting with the clipboard: XSetSelectionOwner failed with error: "))
+        << files.error().text();
+    auto image = write_clipboard_image(*state_, *read_file(fs::path(VELMORA_FIXTURES) / "images" / "pixels.png"));
+    ASSERT_FALSE(image);
+    EXPECT_TRUE(image.error().starts_with("natv.clipWrite|Unknown error while interacting with the clipboard: "))
+        << image.error();
 }
 
 TEST_F(ClipboardX11Test, AFileListKeepsTheTextOfAnotherOwner) {

@@ -34,6 +34,37 @@ TEST(FileNames, LongNamesKeepTheirFirst120Characters) {
     EXPECT_EQ(sanitize_upload_name(std::string(50, '*') + std::string(130, 'a')), std::string(120, 'a'));
 }
 
+std::string repeat(std::string_view piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// Names the file system would refuse (more than 255 bytes once numbered and
+// made a part file) are cut by bytes on a character boundary, keeping the
+// extension.
+TEST(FileNames, LongNamesAreCutByBytesAndKeepTheirExtension) {
+    const std::string emoji = "\xf0\x9f\x98\x80";  // four bytes
+    const std::string han = "\xe6\xbc\xa2";         // three bytes
+    const struct {
+        std::string name;
+        std::string expected;
+    } cases[] = {
+        {repeat(emoji, 116) + ".png", repeat(emoji, 60) + ".png"},     // 468 bytes: 240 + 4
+        {repeat(han, 100) + ".txt", repeat(han, 80) + ".txt"},         // 304 bytes: 240 + 4
+        {repeat(han, 100), repeat(han, 81)},                            // no extension: 243 bytes
+        {"a" + repeat(emoji, 61) + ".png", "a" + repeat(emoji, 59) + ".png"},  // a boundary 3 bytes before the cut
+        {repeat(han, 70) + "." + repeat(han, 20), repeat(han, 70) + "." + repeat(han, 11)},  // extension too long to keep
+        {repeat(emoji, 60) + ".jpeg", repeat(emoji, 59) + ".jpeg"},    // 245 bytes: one character goes
+        {repeat(emoji, 60) + ".png", repeat(emoji, 60) + ".png"},      // 244 bytes: kept whole
+    };
+    for (const auto& c : cases) {
+        std::string kept = sanitize_upload_name(c.name);
+        EXPECT_EQ(kept, c.expected) << c.name.size() << " bytes";
+        EXPECT_LE(kept.size() + std::string(" (999).part").size(), 255u);
+    }
+}
+
 TEST(FileNames, NextFreeNumber) {
     std::set<std::string> existing;
     auto taken = [&existing](const std::string& name) { return existing.contains(name); };

@@ -18,10 +18,15 @@ std::string fixture(const char* name) {
 ClipImage checker(std::uint32_t width, std::uint32_t height) {
     ClipImage image{width, height, {}};
     for (std::uint32_t i = 0; i < width * height; ++i) {
-        image.pixels.insert(image.pixels.end(), {static_cast<std::uint8_t>(i * 17), static_cast<std::uint8_t>(255 - i),
-                                                 static_cast<std::uint8_t>(i * 3), static_cast<std::uint8_t>(128 + i)});
+        for (unsigned value : {i * 17, 255 - i, i * 3, 128 + i}) image.pixels += static_cast<char>(value & 0xFF);
     }
     return image;
+}
+
+std::string bytes_of(std::initializer_list<unsigned> values) {
+    std::string out;
+    for (unsigned v : values) out += static_cast<char>(v);
+    return out;
 }
 
 void put32(std::string& b, std::size_t at, std::uint32_t v) {
@@ -66,7 +71,7 @@ TEST(ImageCodec, FixtureFilesDecode) {
     EXPECT_EQ(jpeg->width, 16u);
     EXPECT_EQ(jpeg->height, 8u);
     EXPECT_EQ(jpeg->pixels.size(), 16u * 8 * 4);
-    EXPECT_EQ(jpeg->pixels[3], 255);
+    EXPECT_EQ(static_cast<std::uint8_t>(jpeg->pixels[3]), 255);
 }
 
 TEST(ImageCodec, TwentyFourBitTopDownAndPalettedBitmaps) {
@@ -77,8 +82,7 @@ TEST(ImageCodec, TwentyFourBitTopDownAndPalettedBitmaps) {
     std::string bmp = "BM" + std::string(12, '\0') + top_down;
     auto image = decode_image(bmp);
     ASSERT_TRUE(image) << image.error();
-    const std::vector<std::uint8_t> expected = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-    EXPECT_EQ(image->pixels, expected);
+    EXPECT_EQ(image->pixels, bytes_of({255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}));
 
     // 1 bit with a two-colour palette: black, white; one row "10".
     std::string paletted = info_bitmap(2, 1, 1, 8 + 4);
@@ -87,7 +91,7 @@ TEST(ImageCodec, TwentyFourBitTopDownAndPalettedBitmaps) {
     paletted[48] = static_cast<char>(0x80);
     auto mono = decode_dib(paletted);
     ASSERT_TRUE(mono) << mono.error();
-    EXPECT_EQ(mono->pixels, (std::vector<std::uint8_t>{255, 255, 255, 255, 0, 0, 0, 255}));
+    EXPECT_EQ(mono->pixels, bytes_of({255, 255, 255, 255, 0, 0, 0, 255}));
 }
 
 TEST(ImageCodec, PlainThirtyTwoBitWithAlphaMaskKeepsItsAlpha) {
@@ -133,15 +137,15 @@ std::string png_claiming(std::uint32_t width, std::uint32_t height) {
 // well as deflate allows still decodes.
 TEST(ImageCodec, APngWithTooLittleDataForItsSizeIsRefusedBeforeAllocating) {
     std::optional<std::size_t> growth = test::peak_growth_bytes([] {
-        auto decoded = decode_image(png_claiming(8000, 8000));  // 256 MB of pixels
+        auto decoded = decode_image(png_claiming(4000, 4000));  // 64 MB of pixels
         ASSERT_FALSE(decoded);
-        EXPECT_EQ(decoded.error(), "PNG: 8 bytes of image data cannot hold 8000x8000 pixels");
+        EXPECT_EQ(decoded.error(), "PNG: 8 bytes of image data cannot hold 4000x4000 pixels");
     });
     if (growth) {
         EXPECT_LT(*growth, 16u << 20);
     }
 
-    ClipImage solid{2048, 2048, std::vector<std::uint8_t>(2048u * 2048u * 4u, 0x55)};
+    ClipImage solid{2048, 2048, std::string(2048u * 2048u * 4u, 0x55)};
     auto png = encode_png(solid);
     ASSERT_TRUE(png);
     auto decoded = decode_image(*png);
@@ -181,6 +185,64 @@ TEST(ImageCodec, HostileInputIsRefused) {
         EXPECT_FALSE(decoded) << c.name;
     }
     EXPECT_NE(decode_dib(huge).error().find("memory limit"), std::string::npos);
+}
+
+// The bombs pads sent: each refused with the decoder's reason before a
+// pixel is allocated (each would have cost 512 MiB or more).
+TEST(ImageCodec, BombsAreRefusedBeforeTheirPixelsAreAllocated) {
+    std::string lying_bitmap = info_bitmap(4000, 4000, 32, 64);  // 64 MB of pixels claimed, 64 bytes present
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* error;
+    } cases[] = {
+        {"frame header of 11585x11585 over 647 bytes", fixture("bomb-frame.jpg"),
+         "image of 11585x11585 pixels exceeds the memory limit of 16777216 pixels"},
+        {"IDAT that declares 496 MiB and brings 17 bytes", fixture("bomb-idat-length.png"),
+         "image of 11585x11585 pixels exceeds the memory limit of 16777216 pixels"},
+        {"522 KB of deflate for 537 MB of rows", fixture("bomb-deflate.png"),
+         "image of 11585x11585 pixels exceeds the memory limit of 16777216 pixels"},
+        {"bitmap that claims more pixels than it holds", "BM" + std::string(12, '\0') + lying_bitmap,
+         "BMP: pixel data is truncated"},
+    };
+    for (const auto& c : cases) {
+        std::optional<std::size_t> growth = test::peak_growth_bytes([&] {
+            auto decoded = decode_image(c.bytes);
+            ASSERT_FALSE(decoded) << c.name;
+            EXPECT_EQ(decoded.error(), c.error) << c.name;
+        });
+        if (growth) EXPECT_LT(*growth, 16u << 20) << c.name;
+    }
+}
+
+// Within the pixel limit, the bytes that came decide: a lying IDAT length
+// counts only the bytes present, and a JPEG frame needs scan data for its
+// blocks.
+TEST(ImageCodec, DimensionsTheBytesCannotHoldAreRefused) {
+    std::string png = png_claiming(4000, 4000);
+    const std::size_t idat = png.find("IDAT") - 4;
+    png[idat] = '\x03';  // the chunk now declares 48 MiB; 24 bytes follow its header
+    auto lying = decode_image(png);
+    ASSERT_FALSE(lying);
+    EXPECT_EQ(lying.error(), "PNG: 24 bytes of image data cannot hold 4000x4000 pixels");
+
+    std::string jpeg = fixture("photo.jpg");
+    const std::size_t frame = jpeg.find("\xff\xc0") + 5;
+    jpeg[frame] = '\x0f';  // height 8 -> 3848: 2886 blocks from some 400 bytes of scan data
+    jpeg[frame + 1] = '\x08';
+    auto tall = decode_image(jpeg);
+    ASSERT_FALSE(tall);
+    EXPECT_NE(tall.error().find("bytes of scan data cannot hold 16x3848 pixels"), std::string::npos) << tall.error();
+}
+
+TEST(ImageCodec, TheClipboardBitmapIsMadeInTheDecodedImagesOwnBuffer) {
+    auto image = decode_image(fixture("photo.jpg"));
+    ASSERT_TRUE(image);
+    std::string copied = encode_dibv5(*image);
+    const char* pixels = image->pixels.data();
+    std::string in_place = into_dibv5(std::move(*image));
+    EXPECT_EQ(in_place, copied);
+    EXPECT_EQ(in_place.data(), pixels);  // no second buffer for the bitmap
 }
 
 }  // namespace

@@ -78,6 +78,31 @@ TEST(ReceivedFiles, NoFreeNameAfterNineHundredNinetyNine) {
     EXPECT_EQ(PartFile::create(dir.path(), "x").error(), "natv.clipWrite|no free file name");
 }
 
+// A name the file system refuses is its error, not "no free file name".
+TEST(ReceivedFiles, ANameTooLongIsReportedAsSuch) {
+    TempDir dir;
+    auto part = PartFile::create(dir.path(), std::string(252, 'n'));
+    ASSERT_FALSE(part);
+    EXPECT_EQ(part.error(), "natv.clipWrite|File name too long (os error 36)");
+    EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+// What a kill in the middle of uploads left: their part files go, and
+// nothing else (a folder named like one, a symlink, a finished file).
+TEST(ReceivedFiles, PartFilesOfAnEarlierRunAreRemoved) {
+    TempDir dir;
+    fs::path folder = dir.path();
+    for (const char* name : {"a.png.part", "b (2).txt.part", "notes.part"}) std::ofstream(folder / name) << "cut";
+    std::ofstream(folder / "done.png") << "kept";
+    std::ofstream(folder / "outside") << "kept";
+    std::ofstream(folder / ".part") << "not a part file name";
+    fs::create_directory(folder / "dir.part");
+    fs::create_symlink(folder / "outside", folder / "link.part");
+    EXPECT_EQ(remove_part_files(folder), 3u);
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{".part", "dir.part", "done.png", "link.part", "outside"}));
+    EXPECT_EQ(remove_part_files(folder / "missing"), 0u);
+}
+
 TEST(ReceivedFiles, AFolderThatCannotBeCreatedIsAWriteError) {
     TempDir dir;
     std::ofstream(dir.path() / "file") << "";
