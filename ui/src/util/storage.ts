@@ -22,6 +22,7 @@ interface PendingChanges {
 export class CompanionStore implements TextStore {
   private readonly items: Map<string, string>
   private pending: PendingChanges | null = null
+  private inFlight: PendingChanges | null = null
   private flushing: Promise<void> | null = null
 
   constructor(
@@ -49,6 +50,27 @@ export class CompanionStore implements TextStore {
     pending.remove.add(key)
   }
 
+  // Takes the companion's items as they are now (another page may have
+  // written), except keys whose own change is still on its way, and answers
+  // the keys that got another text.
+  refresh(items: Record<string, string>): Set<string> {
+    const changed = new Set<string>()
+    const own = (key: string) => [this.pending, this.inFlight].some((c) => c && (c.set.has(key) || c.remove.has(key)))
+    for (const key of new Set([...this.items.keys(), ...Object.keys(items)])) {
+      if (own(key) || this.items.get(key) === items[key]) continue
+      if (key in items) this.items.set(key, items[key])
+      else this.items.delete(key)
+      changed.add(key)
+    }
+    return changed
+  }
+
+  async reload(): Promise<Set<string>> {
+    const items = await this.bridge.load()
+    if (!isTextRecord(items)) throw new Error('the page storage is not a map of texts')
+    return this.refresh(items)
+  }
+
   // Resolves once every change made so far has been handed over (or failed).
   settled(): Promise<void> {
     return this.flushing ?? Promise.resolve()
@@ -64,6 +86,7 @@ export class CompanionStore implements TextStore {
     while (this.pending) {
       const batch = this.pending
       this.pending = null
+      this.inFlight = batch
       const changes: PageStorageChanges = { set: Object.fromEntries(batch.set), remove: [...batch.remove] }
       try {
         await this.bridge.write(changes)
@@ -71,6 +94,8 @@ export class CompanionStore implements TextStore {
         console.error('Failed to keep the page storage:', errorText(error))
         this.putBack(batch)
         break
+      } finally {
+        this.inFlight = null
       }
     }
     this.flushing = null
@@ -105,6 +130,12 @@ export async function attachPageStorage(): Promise<void> {
 // Back to the browser's own storage (tests).
 export function detachPageStorage(): void {
   companion = null
+}
+
+// The keys that another page (or the other shell) changed since this page
+// last read or wrote them; empty where the page keeps its own storage.
+export async function reloadPageStorage(): Promise<Set<string>> {
+  return companion ? companion.reload() : new Set()
 }
 
 export function pageStorageSettled(): Promise<void> {
