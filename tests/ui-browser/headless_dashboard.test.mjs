@@ -91,6 +91,9 @@ describe('one storage for every browser profile', () => {
     await first.page.click('[data-testid="add-button"]')
     await first.page.click('[data-testid="save"]')
     await eventually(() => fileButtons(s.dirs).length === 11, { what: 'the save in layout.json' })
+    // The save ends in the page once its draft is gone from the storage too.
+    await first.page.waitForSelector('[data-testid="unsaved-bar"]', { state: 'detached' })
+    await first.page.evaluate(() => window.__vlRecord.storageSettled())
     const saved = layoutText(s.dirs)
     await first.close()
 

@@ -136,6 +136,17 @@ describe('another dashboard writes the same storage', () => {
     storage.release()
     await pageStorageSettled()
     expect(await reloadPageStorage()).toEqual(new Set())
+
+    // Items read before a change of this page landed, answered after it did.
+    const before = { ...storage.items }
+    let answer: (items: unknown) => void = () => undefined
+    storage.load = () => new Promise((resolve) => (answer = resolve))
+    const reloaded = reloadPageStorage()
+    writeText('a', 'newer')
+    await pageStorageSettled()
+    answer(before)
+    expect(await reloaded).toEqual(new Set())
+    expect(readText('a')).toBe('newer')
   })
 
   it('a page without edits shows the other page\'s save at once', async () => {
