@@ -4,8 +4,8 @@
 # the pairing code and the settings (a LAN address of their own: root in a
 # private network namespace), then the grid editor against a companion
 # started for it, the button editor, and the headless dashboard as a person
-# meets it (sign-in, one storage, questions in the browser), and the first
-# screen's icons.
+# meets it (sign-in, one storage, questions in the browser), open dashboards
+# that follow each other, and the first screen's icons.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -29,6 +29,8 @@ fi
 unshare -n bash -c 'ip link set lo up && node --test --test-concurrency=1 button_editor.test.mjs' || status=1
 # Sign-in, one storage for every profile, questions in the browser: a companion per test.
 unshare -n bash -c 'ip link set lo up && node --test --test-concurrency=1 headless_dashboard.test.mjs' || status=1
+# Two dashboards saving in turn, the kept sign-in, a taken port, board targets: a companion per test.
+unshare -n bash -c 'ip link set lo up && node --test --test-concurrency=1 open_dashboards.test.mjs' || status=1
 # The first screen's icons from their sets' chunks, and the picker's lists of names: a companion per test.
 unshare -n bash -c 'ip link set lo up && node --test --test-concurrency=1 first_screen.test.mjs' || status=1
 exit $status

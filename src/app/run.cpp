@@ -131,12 +131,11 @@ std::unique_ptr<Shell> headless_shell(Runtime& runtime, const std::filesystem::p
 // The window shell when a display exists (or VELMORA_SHELL asks for it);
 // a display that cannot be used falls back to the headless shell unless
 // the window was asked for by name.
-std::unique_ptr<Shell> select_shell(Runtime& runtime, const std::filesystem::path& runtime_dir,
-                                    const std::filesystem::path& program, const std::vector<std::string>& args,
-                                    const AssetTable& assets, Ports& ports) {
+std::unique_ptr<Shell> open_shell(Runtime& runtime, const std::filesystem::path& runtime_dir,
+                                  const std::filesystem::path& program, const std::vector<std::string>& args,
+                                  const AssetTable& assets, Ports& ports, const std::shared_ptr<PageStore>& store) {
     auto kind = shell_kind_from_env();
     if (!kind) fatal(kind.error());
-    auto store = page_store();
     if (*kind == ShellKind::headless) return headless_shell(runtime, runtime_dir, program, args, assets, store);
     WindowShellParams params;
     params.identifier = std::string(kAppIdentifier);
@@ -159,6 +158,21 @@ std::unique_ptr<Shell> select_shell(Runtime& runtime, const std::filesystem::pat
     if (requested != nullptr && std::string_view(requested) == "window") fatal(shell.error());
     log_line("warn", "app", shell.error() + "; the dashboard is served on loopback instead");
     return headless_shell(runtime, runtime_dir, program, args, assets, store);
+}
+
+// The shell, with the page storage's changes announced to every open
+// dashboard, so that one that shows an older saved layout hears of it.
+std::unique_ptr<Shell> select_shell(Runtime& runtime, const std::filesystem::path& runtime_dir,
+                                    const std::filesystem::path& program, const std::vector<std::string>& args,
+                                    const AssetTable& assets, Ports& ports) {
+    auto store = page_store();
+    auto shell = open_shell(runtime, runtime_dir, program, args, assets, ports, store);
+    store->set_change_listener([target = shell.get()](const std::vector<std::string>& keys) {
+        OrderedJson payload = OrderedJson::object();
+        payload["keys"] = keys;
+        target->emit(std::string(kPageStorageChangedEvent), std::move(payload));
+    });
+    return shell;
 }
 
 // What the shell is told of the application, as plain data.

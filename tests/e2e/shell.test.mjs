@@ -137,7 +137,7 @@ test('the loopback server refuses what it must', async () => {
   });
 });
 
-test('sign-in sets a strict session cookie that opens the commands', async () => {
+test('sign-in sets a strict cookie, kept for 30 days, that opens the commands', async () => {
   await withCompanion(async ({ c }) => {
     const login = await fetch(`${c.origin}/__vl/login?token=${c.token}`, { redirect: 'manual' });
     assert.ok(login.status >= 300 && login.status < 400);
@@ -145,6 +145,7 @@ test('sign-in sets a strict session cookie that opens the commands', async () =>
     const cookie = login.headers.get('set-cookie');
     assert.match(cookie, /HttpOnly/i);
     assert.match(cookie, /SameSite=Strict/i);
+    assert.match(cookie, /Max-Age=2592000/, 'the sign-in outlives a browser restart');
     const r = await fetch(`${c.origin}/__vl/test/window`, { headers: { Cookie: cookie.split(';')[0] } });
     assert.equal(r.status, 200);
   });

@@ -1,7 +1,8 @@
 // The window shell on a real desktop (Xvfb, openbox, a session bus): the
 // dashboard drawn in its window, the bridge both ways, web storage across a
-// restart, foreign navigation refused, closing and a second launch, and the
-// tray icon as a panel sees it over D-Bus.
+// restart, page-storage changes announced to the page, foreign navigation
+// refused, closing and a second launch, and the tray icon as a panel sees it
+// over D-Bus.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
@@ -242,6 +243,21 @@ test('web storage survives a restart', need.options, async () => {
   } finally {
     dirs.cleanup();
   }
+});
+
+test('a write to the page storage is announced to the page, with the keys it changed', need.options, async () => {
+  need.check();
+  await withWindowed(async ({ app }) => {
+    await app.page('window.__changes = []; await window.__VELMORA__.listen("page-storage-changed", (e) => window.__changes.push(e.payload)); return 1');
+    await app.page('await window.__VELMORA__.storage.write({ set: { "e2e-a": "1", "e2e-b": "2" } }); return 1');
+    // The same texts again change nothing, and nothing is announced for them.
+    await app.page('await window.__VELMORA__.storage.write({ set: { "e2e-a": "1" }, remove: ["e2e-b"] }); return 1');
+    // The page's own start writes its keys too; only these writes count here.
+    const ours = async () => (await app.page('return window.__changes')).filter((c) => c.keys.some((k) => k.startsWith('e2e-')));
+    const changes = await eventually(async () => { const c = await ours(); return c.length >= 2 && c; },
+      { what: 'page-storage-changed in the window' });
+    assert.deepEqual(changes, [{ keys: ['e2e-a', 'e2e-b'] }, { keys: ['e2e-b'] }]);
+  });
 });
 
 test('closing hides the window while running in background, and a second launch brings it forward', need.options, async () => {

@@ -221,6 +221,21 @@ const CASES = [
     await d.click('fn-clip')
     await d.click('clip-grab')
   }, { actionType: 'clip', mediaAction: 'grab', label: 'Copy to phone', icon: 'lucide:clipboard-copy' }],
+  ['the clipboard as its tile first sets it', async (d) => d.click('fn-clip'),
+    { actionType: 'clip', mediaAction: 'pool', label: 'Clipboard pool', icon: 'lucide:clipboard-list' }],
+  // Typed values outside the record's rules are brought inside them.
+  ['a slider whose min is typed above its max', async (d) => {
+    await d.click('fn-command')
+    await d.click('form-slider')
+    await d.fill('slider-min', '150')
+  }, { buttonKind: 'slider', sliderConfig: { min: 150, max: 250, step: 1 } }],
+  ['a custom slider typed past its rules', async (d) => {
+    await d.click('fn-custom')
+    await d.click('custom-display-slider')
+    await d.fill('custom-interval', '99999')
+    await d.fill('custom-min', '500')
+    await d.fill('custom-max', '20')
+  }, { buttonKind: 'custom', customConfig: { display: 'slider', intervalMs: 3_600_000, min: 500, max: 501, step: 1 } }],
 ]
 
 describe('the button editor', () => {

@@ -67,7 +67,7 @@ function assertInOrder(sequence, expected, what) {
 
 const MOUNT_LISTENERS = [
   'client-count-changed', 'server-ready', 'server-error', 'action-error', 'sound-imported',
-  'clip-received', 'board-changed', 'lan-ip-changed', 'accent-changed', 'tray-open',
+  'clip-received', 'board-changed', 'lan-ip-changed', 'accent-changed', 'tray-open', 'page-storage-changed',
 ]
 
 // Waits until the view has finished its mount sequence (the permission probe is its last call).

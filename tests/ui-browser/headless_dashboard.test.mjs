@@ -9,22 +9,12 @@ import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { BIN, companionSession, eventually, freePort, startCompanionAt } from '../e2e/lib/companion.mjs'
-import { browserPerFile, openPage, pageLayout, signIn } from './lib/browser.mjs'
+import { BIN, eventually, freePort, startCompanionAt } from '../e2e/lib/companion.mjs'
+import { browserPerFile, pageLayout, signIn, suitePage, suiteSession } from './lib/browser.mjs'
 
 const suite = browserPerFile()
-
-async function page() {
-  const browser = await openPage(suite.chromium)
-  suite.cleanups.push(() => browser.close())
-  return browser
-}
-
-async function session(options) {
-  const s = await companionSession(options)
-  suite.cleanups.push(() => s.stop())
-  return s
-}
+const page = () => suitePage(suite)
+const session = (options) => suiteSession(suite, options)
 
 // A board of ten buttons: five in the first row, four in the second and the
 // last alone in the third, where "Tidy up" takes it to the free end of the
@@ -101,6 +91,9 @@ describe('one storage for every browser profile', () => {
     await first.page.click('[data-testid="add-button"]')
     await first.page.click('[data-testid="save"]')
     await eventually(() => fileButtons(s.dirs).length === 11, { what: 'the save in layout.json' })
+    // The save ends in the page once its draft is gone from the storage too.
+    await first.page.waitForSelector('[data-testid="unsaved-bar"]', { state: 'detached' })
+    await first.page.evaluate(() => window.__vlRecord.storageSettled())
     const saved = layoutText(s.dirs)
     await first.close()
 

@@ -119,7 +119,7 @@ describe('pairing code and status', () => {
     })
   })
 
-  test('a port that cannot be bound: the dot warns, no code, the tray opens the dialog at "starting"', async () => {
+  test('a port that cannot be bound: the dot warns, no code, the tray opens the dialog at the bind error', async () => {
     const blocker = createServer()
     const port = await freePort()
     await new Promise((resolve) => blocker.listen(port, '0.0.0.0', resolve))
@@ -129,7 +129,9 @@ describe('pairing code and status', () => {
         await eventually(async () => (await page.getAttribute(testid('status-dot'), 'data-online')) === 'false')
         assert.equal(await page.isDisabled(testid('qr-button')), true)
         await companion.post('/__vl/test/tray/click', { id: 'qr' })
-        await page.waitForSelector(testid('qr-starting'))
+        await page.waitForSelector(testid('qr-bind-error'))
+        assert.match(await page.locator(testid('qr-bind-error')).innerText(), /Address already in use/)
+        assert.equal(await page.locator(testid('qr-starting')).count(), 0, 'no spinner for a server that failed')
         assert.equal(await page.locator(testid('qr-code')).count(), 0)
       }, { wsPort: port })
     } finally {

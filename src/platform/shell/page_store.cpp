@@ -1,5 +1,6 @@
 #include "platform/shell/page_store.hpp"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "util/error_text.hpp"
@@ -48,6 +49,19 @@ std::expected<void, std::string> apply_page_storage_changes(Json& items, const J
     return {};
 }
 
+std::vector<std::string> changed_page_storage_keys(const Json& before, const Json& after) {
+    std::vector<std::string> keys;
+    for (const auto& [key, text] : before.items()) {
+        auto now = after.find(key);
+        if (now == after.end() || *now != text) keys.push_back(key);
+    }
+    for (const auto& [key, text] : after.items()) {
+        if (!before.contains(key)) keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
 PageStore::PageStore(std::filesystem::path file, Seed seed) : file_(std::move(file)), seed_(std::move(seed)) {}
 
 std::expected<void, std::string> PageStore::load_locked() {
@@ -80,7 +94,21 @@ std::expected<Json, std::string> PageStore::items() {
     return *items_;
 }
 
+void PageStore::set_change_listener(ChangeListener listener) {
+    std::lock_guard guard(lock_);
+    listener_ = std::move(listener);
+}
+
 std::expected<void, std::string> PageStore::apply(const Json& changes) {
+    std::vector<std::string> changed;
+    ChangeListener listener;
+    if (auto written = apply_locked(changes, changed, listener); !written) return written;
+    if (listener && !changed.empty()) listener(changed);
+    return {};
+}
+
+std::expected<void, std::string> PageStore::apply_locked(const Json& changes, std::vector<std::string>& changed,
+                                                         ChangeListener& listener) {
     std::lock_guard guard(lock_);
     if (auto loaded = load_locked(); !loaded) return std::unexpected(loaded.error());
     Json next = *items_;
@@ -95,6 +123,8 @@ std::expected<void, std::string> PageStore::apply(const Json& changes) {
     if (auto renamed = rename_file_synced(staging, file_); !renamed) {
         return std::unexpected("cannot replace " + file_.string() + ": " + io_error_text(renamed.error()));
     }
+    changed = changed_page_storage_keys(*items_, next);
+    listener = listener_;
     items_ = std::move(next);
     return {};
 }

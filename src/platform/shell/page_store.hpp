@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/shell/ipc.hpp"
 #include "util/json.hpp"
@@ -20,17 +21,27 @@
 namespace vl {
 
 inline constexpr std::string_view kPageStoreFileName = "dashboard_storage.json";
+// The event that tells every open page which keys another write changed: {"keys": [key, ...]}.
+inline constexpr std::string_view kPageStorageChangedEvent = "page-storage-changed";
 
 // Applies {"set": {key: text, ...}, "remove": [key, ...]} (either may be
 // absent; removals first) to `items`; a change of another shape changes
 // nothing and says why.
 std::expected<void, std::string> apply_page_storage_changes(Json& items, const Json& changes);
 
+// The keys whose text differs between two item maps (present in one only, or
+// with another text), in key order.
+std::vector<std::string> changed_page_storage_keys(const Json& before, const Json& after);
+
 class PageStore {
 public:
     // The items a store without a file starts with (the saved layout of an
     // earlier version, say); called at most once.
     using Seed = std::function<Json()>;
+    // Told, after the file is written, which keys a change gave another
+    // text; from the thread that applied it. Every open dashboard follows
+    // the others through it.
+    using ChangeListener = std::function<void(const std::vector<std::string>& keys)>;
 
     PageStore(std::filesystem::path file, Seed seed);
 
@@ -39,15 +50,21 @@ public:
     // Applies the changes and writes the file before it answers.
     std::expected<void, std::string> apply(const Json& changes);
 
+    void set_change_listener(ChangeListener listener);
+
     const std::filesystem::path& file() const { return file_; }
 
 private:
     std::expected<void, std::string> load_locked();
+    // Applies and writes under the lock; says what changed and whom to tell.
+    std::expected<void, std::string> apply_locked(const Json& changes, std::vector<std::string>& changed,
+                                                  ChangeListener& listener);
 
     std::mutex lock_;
     std::filesystem::path file_;
     Seed seed_;
     std::optional<Json> items_;
+    ChangeListener listener_;
 };
 
 // The store as the shells' bridges reach it: "GET" answers every item,

@@ -7,6 +7,7 @@ import { after, afterEach, before } from 'node:test'
 import { createRequire } from 'node:module'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
+import { companionSession } from '../../e2e/lib/companion.mjs'
 
 const here = dirname(fileURLToPath(import.meta.url))
 const { chromium } = createRequire(join(here, '../../../ui/package.json'))('playwright-core')
@@ -101,6 +102,20 @@ export function browserPerFile() {
     for (const item of suite.cleanups.splice(0).reverse()) await item()
   })
   return suite
+}
+
+// A page of the suite's browser, closed after the test.
+export async function suitePage(suite, options) {
+  const browser = await openPage(suite.chromium, options)
+  suite.cleanups.push(() => browser.close())
+  return browser
+}
+
+// A companion session (see companionSession) stopped after the test.
+export async function suiteSession(suite, options) {
+  const s = await companionSession(options)
+  suite.cleanups.push(() => s.stop())
+  return s
 }
 
 // A page in a context of its own (empty storage, so a first start of the

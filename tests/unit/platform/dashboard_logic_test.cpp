@@ -30,7 +30,10 @@ TEST(DashboardAuth, SessionCookieHoldsADigestNotTheSecret) {
     EXPECT_EQ(value.size(), 64u);
     EXPECT_NE(value, kToken);
     EXPECT_EQ(value, dashboard_session_value(kToken)) << "a restart with the same secret keeps the session";
-    EXPECT_EQ(dashboard_session_cookie(kToken), "vl_session=" + value + "; HttpOnly; SameSite=Strict; Path=/");
+    EXPECT_EQ(dashboard_session_cookie(kToken),
+              "vl_session=" + value + "; Max-Age=2592000; HttpOnly; SameSite=Strict; Path=/")
+        << "kept for 30 days across browser restarts";
+    EXPECT_NE(dashboard_session_value(std::string(64, 'b')), value) << "a new secret ends the session";
 }
 
 TEST(DashboardAuth, HeaderParts) {

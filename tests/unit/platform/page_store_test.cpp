@@ -1,6 +1,7 @@
 // The page's storage that the companion keeps for the dashboard.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,35 @@ TEST_F(PageStoreTest, WritesThroughAndASecondStoreReadsTheSame) {
     auto items = second.items();
     ASSERT_TRUE(items) << items.error();
     EXPECT_EQ(*items, Json::parse(R"({"local_layout":"{\"rows\":9}"})"));
+}
+
+TEST_F(PageStoreTest, TellsWhichKeysAWriteChangedOnceItIsWritten) {
+    auto s = store();
+    std::vector<std::vector<std::string>> told;
+    s.set_change_listener([&](const std::vector<std::string>& keys) {
+        EXPECT_TRUE(std::filesystem::exists(file())) << "told after the file is written";
+        told.push_back(keys);
+    });
+    struct Case {
+        const char* changes;
+        std::vector<std::string> keys;  // empty: nobody told
+    } cases[] = {
+        {R"({"set":{"local_layout":"1","vl-mode":"dark"}})", {"local_layout", "vl-mode"}},
+        {R"({"set":{"local_layout":"1","vl-mode":"light"}})", {"vl-mode"}},
+        {R"({"set":{"local_layout":"1"}})", {}},
+        {R"({"remove":["local_layout","absent"]})", {"local_layout"}},
+        {R"({"set":{"a":2}})", {}},
+    };
+    for (const auto& c : cases) {
+        told.clear();
+        (void)s.apply(Json::parse(c.changes));
+        if (c.keys.empty()) {
+            EXPECT_TRUE(told.empty()) << c.changes;
+        } else {
+            ASSERT_EQ(told.size(), 1u) << c.changes;
+            EXPECT_EQ(told[0], c.keys) << c.changes;
+        }
+    }
 }
 
 TEST_F(PageStoreTest, SeedsOnlyAStoreThatHasNoFile) {

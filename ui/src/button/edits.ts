@@ -65,8 +65,11 @@ export function adjustKind(button: LayoutButton, actionType: string): void {
 
 // A tile was chosen: answers the new action tab, or null when nothing changes.
 // `tile` is a display kind or an action type ("label" is both the kind and,
-// with the text switch, the action type "text").
-export function chooseTile(button: LayoutButton, tile: string, actionTab: string): string | null {
+// with the text switch, the action type "text"); `translate` gives a preset's
+// label in the page's language.
+export function chooseTile(
+  button: LayoutButton, tile: string, actionTab: string, translate: (key: string) => string,
+): string | null {
   const current = highlightedTile(button, actionTab)
   if (tile === current) return null
   if (isDisplayKind(tile)) {
@@ -76,7 +79,7 @@ export function chooseTile(button: LayoutButton, tile: string, actionTab: string
   if (isDisplayKind(kindOf(button))) setKind(button, 'action')
   else adjustKind(button, tile)
   if (tile === 'clip' && !(CLIP_ACTIONS as readonly string[]).includes(button.mediaAction as string)) {
-    pickPreset(button, 'pool', CLIP_PRESETS.pool)
+    pickPreset(button, 'pool', CLIP_PRESETS.pool, translate(CLIP_PRESETS.pool.label))
   }
   return tile
 }

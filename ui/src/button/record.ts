@@ -167,6 +167,13 @@ const KIND_CONFIG: Partial<Record<ButtonKind, [string, (c: Json) => Json]>> = {
   relay: ['relayConfig', relayConfig],
 }
 
+// The settings object of a kind brought inside that kind's rules (the editor
+// writes its fields through it); unchanged for a kind without settings.
+export function withinKindRules(kind: ButtonKind, config: Json): Json {
+  const entry = KIND_CONFIG[kind]
+  return entry ? entry[1](config) : config
+}
+
 // The settings of the button's own kind; those of other kinds are dropped.
 function kindConfig(kind: ButtonKind, raw: Json): Array<[string, unknown]> {
   const entry = KIND_CONFIG[kind]

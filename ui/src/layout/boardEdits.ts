@@ -1,3 +1,4 @@
+import { clearBoardTargets } from './boardTargets'
 import type { EditEnv } from './editEnv'
 import { freshStamp, idsInLayout } from './ids'
 import { activeBoardOf, fillMirror, orderedBoard, writeBackMirror } from './mirror'
@@ -54,23 +55,26 @@ export function duplicateBoard(layout: Layout, id: string, env: EditEnv): string
 
 export interface BoardRemoval {
   removed: boolean
+  // Switch actions of other boards that named it, now without a target.
+  clearedTargets: number
   // The board that took over when the active one went.
   activated: LayoutBoard | null
 }
 
 // The last board stays. When the active board goes, the one now at its
-// place (else the last) takes over.
+// place (else the last) takes over. Switches to it lose their target.
 export function removeBoard(layout: Layout, id: string): BoardRemoval {
   const index = layout.boards.findIndex((b) => b.id === id)
-  if (layout.boards.length <= 1 || index < 0) return { removed: false, activated: null }
+  if (layout.boards.length <= 1 || index < 0) return { removed: false, clearedTargets: 0, activated: null }
   writeBackMirror(layout)
   const wasActive = activeBoardOf(layout)?.id === id
+  const clearedTargets = clearBoardTargets(layout, id)
   layout.boards.splice(index, 1)
-  if (!wasActive) return { removed: true, activated: null }
+  if (!wasActive) return { removed: true, clearedTargets, activated: null }
   const next = layout.boards[index] ?? layout.boards[layout.boards.length - 1]
   layout.activeBoardId = next.id
   fillMirror(layout, next)
-  return { removed: true, activated: next }
+  return { removed: true, clearedTargets, activated: next }
 }
 
 // A blank name keeps the old one.

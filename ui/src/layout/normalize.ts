@@ -95,10 +95,26 @@ function boardFromTopLevel(doc: Json, texts: LayoutTexts): Json {
   return { id: 'board_1', name: texts.defaultBoardName, rows, cols, gridUnit, pages, buttons, theme, accentColor }
 }
 
+// A button stored without an id (a hand-edited file, an older writer) gets
+// one: the grid, the editor and the pads tell buttons apart by it. The same
+// stored layout always gets the same ids, the first "btn_<n>" not taken.
+function fillMissingButtonIds(boards: LayoutBoard[]): void {
+  const buttons = boards.flatMap((b) => b.pages.flatMap((p) => p.buttons))
+  const taken = new Set(buttons.map((b) => b.id).filter((id) => typeof id === 'string' && id !== ''))
+  let next = 1
+  for (const button of buttons) {
+    if (typeof button.id === 'string' && button.id !== '') continue
+    while (taken.has(`btn_${next}`)) next++
+    button.id = `btn_${next}`
+    taken.add(button.id)
+  }
+}
+
 export function normalizeLayout(stored: unknown, texts: LayoutTexts): Layout {
   const doc: Json = isObject(stored) ? structuredClone(stored) : {}
   const rawBoards = nonEmptyList(doc.boards) ?? [boardFromTopLevel(doc, texts)]
   const boards = rawBoards.map((b, i) => normalizeBoard(b, i, texts))
+  fillMissingButtonIds(boards)
   const active = boards.find((b) => b.id === doc.activeBoardId) ?? boards[0]
   const layout: Layout = {
     rows: active.rows,

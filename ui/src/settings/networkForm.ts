@@ -47,9 +47,15 @@ function digitsEqual(text: string, value: number): boolean {
   return DIGITS.test(text) && Number(text) === value
 }
 
-export function hasPendingChanges(d: NetworkDrafts, saved: ServerConfig, runningPort: number | null): boolean {
-  if (runningPort == null) return true
-  return !(digitsEqual(d.wsPort, runningPort) && d.webEnabled === saved.webEnabled && digitsEqual(d.webPort, saved.webPort))
+// With no running port the server is starting (always pending), unless it
+// failed to listen: then only drafts that differ from the saved
+// configuration are changes, the failure being shown as what it is.
+export function hasPendingChanges(
+  d: NetworkDrafts, saved: ServerConfig, runningPort: number | null, bindFailed = false,
+): boolean {
+  const port = runningPort ?? (bindFailed ? saved.wsPort : null)
+  if (port == null) return true
+  return !(digitsEqual(d.wsPort, port) && d.webEnabled === saved.webEnabled && digitsEqual(d.webPort, saved.webPort))
 }
 
 export function configOf(d: NetworkDrafts): ServerConfig {
@@ -69,14 +75,17 @@ export interface FlowState {
   error: KeyedText | null
   pending: boolean
   lastSaveFailed: boolean
+  // The listener's bind error as shown, when it failed to listen.
+  bindError?: string | null
 }
 
 export function networkStatus(s: FlowState): NetworkStatus {
-  const tone: StatusTone = s.error || s.lastSaveFailed ? 'error' : s.pending ? 'pending' : 'plain'
+  const tone: StatusTone = s.error || s.lastSaveFailed || (s.bindError && !s.pending) ? 'error' : s.pending ? 'pending' : 'plain'
   if (s.saving) return { text: { key: 'serverConfig.writing' }, tone }
   if (s.restarting) return { text: { key: 'serverConfig.waitingRestart' }, tone }
   if (s.error) return { text: s.error, tone }
   if (s.pending) return { text: { key: 'serverConfig.willRestart' }, tone }
+  if (s.bindError) return { text: { key: 'serverConfig.notListeningWhy', args: { error: s.bindError } }, tone }
   return { text: { key: 'serverConfig.noChanges' }, tone }
 }
 

@@ -4,6 +4,7 @@ import type { useDialogsStore } from '../stores/dialogs'
 import type { useInputPermissionStore } from '../stores/inputPermission'
 import type { useLayoutStore } from '../stores/layout'
 import type { ListenerBindError, useServerStore } from '../stores/server'
+import { STORAGE_KEYS } from '../util/storage'
 
 export interface DashboardStores {
   layout: ReturnType<typeof useLayoutStore>
@@ -67,6 +68,11 @@ export function dashboardEventHandlers(s: DashboardStores): Array<[string, Event
     ['lan-ip-changed', (p) => s.server.applyAddress(p)],
     ['accent-changed', (p) => s.layout.applyRemoteAccent(typeof p === 'string' ? p : null)],
     ['tray-open', (p) => s.dialogs.openFromTray(p)],
+    // Another dashboard (another browser, the other shell) wrote the storage.
+    ['page-storage-changed', (p) => {
+      const keys = field(p, 'keys')
+      if (Array.isArray(keys) && keys.includes(STORAGE_KEYS.layout)) void s.layout.followOtherSaves()
+    }],
   ]
 }
 

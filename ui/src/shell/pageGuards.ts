@@ -18,7 +18,7 @@ export function isBlockedBrowserKey(e: KeyLike): boolean {
   if (BLOCKED_PLAIN.has(e.key)) return true
   if (!e.ctrlKey && !e.metaKey) return false
   const key = e.key.toLowerCase()
-  return e.shiftKey ? BLOCKED_WITH_CTRL_SHIFT.has(key) : BLOCKED_WITH_CTRL.has(key)
+  return BLOCKED_WITH_CTRL.has(key) || (e.shiftKey && BLOCKED_WITH_CTRL_SHIFT.has(key))
 }
 
 function isEditable(target: EventTarget | null): boolean {

@@ -6,6 +6,7 @@ import { minSizeOf } from '../layout/geometry'
 import type { LayoutButton } from '../layout/types'
 import { setShortcutCapture } from '../native/commands'
 import { hasBridge } from '../native/bridge'
+import { t } from '../i18n'
 import { deepCopy } from '../util/jsonValue'
 import { useLayoutStore } from './layout'
 
@@ -66,7 +67,7 @@ export const useButtonEditorStore = defineStore('buttonEditor', () => {
   // A tile of the function picker; nothing when it is already the highlighted one.
   function chooseFunction(tile: string): void {
     edit((b) => {
-      const next = chooseTile(b, tile, actionTab.value)
+      const next = chooseTile(b, tile, actionTab.value, (key) => t(key))
       if (next === null) return false
       actionTab.value = next
     })

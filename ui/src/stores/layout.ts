@@ -11,7 +11,7 @@ import { currentLayoutTexts } from '../layout/texts'
 import type { Layout, LayoutButton, LayoutPage } from '../layout/types'
 import { modeForTheme, setBoardAccent, setMode } from '../theme/colorEngine'
 import { t, translateNativeError } from '../i18n'
-import { readJson, readText, removeKey, tryWriteJson, writeJson, writeText, STORAGE_KEYS } from '../util/storage'
+import { readJson, readText, reloadPageStorage, removeKey, tryWriteJson, writeJson, writeText, STORAGE_KEYS } from '../util/storage'
 import { deepCopy, isObject, type JsonObject } from '../util/jsonValue'
 import { layoutEditing } from './layoutEditing'
 import { layoutTransfer } from './layoutTransfer'
@@ -65,6 +65,9 @@ export const useLayoutStore = defineStore('layout', () => {
   const layout = ref<Layout>(defaultLayout(currentLayoutTexts()))
   const currentPageIndex = ref(0)
   const dirty = ref(false)
+  // Another dashboard saved while this one held unsaved edits: the person
+  // chooses (keep mine and save over it, or take theirs) before any save.
+  const savedElsewhere = ref(false)
   const lastToast = ref<Toast | null>(null)
   const currentMetrics = ref({ cpu_percent: 0, ram_percent: 0 })
   // The button selected in the editor.
@@ -130,6 +133,17 @@ export const useLayoutStore = defineStore('layout', () => {
   // page's copy and layout.json never part ways; one that was not taken
   // (the push failed) stays unsaved too, the saved copy being left as it was.
   async function saveLayout(): Promise<boolean> {
+    if (savedElsewhere.value || (await followOtherSaves())) return false
+    return storeAndSend()
+  }
+
+  // The person chose their own edits over the other dashboard's save.
+  async function saveOverOthers(): Promise<boolean> {
+    savedElsewhere.value = false
+    return storeAndSend()
+  }
+
+  async function storeAndSend(): Promise<boolean> {
     const pending = shapesToLoad(layout.value)
     if (pending.length > 0) await loadIconShapes(pending)
     prepareForSave(layout.value)
@@ -162,14 +176,42 @@ export const useLayoutStore = defineStore('layout', () => {
   }
 
   function discardChanges(): void {
-    const saved = parseStoredLayout(readText(STORAGE_KEYS.layout))
-    if (!saved) return
+    if (!showSaved()) return
     dirty.value = false
+    savedElsewhere.value = false
     removeKey(STORAGE_KEYS.layoutDraft)
+  }
+
+  // The saved copy replaces what is shown; false when there is none to show.
+  function showSaved(): boolean {
+    const saved = parseStoredLayout(readText(STORAGE_KEYS.layout))
+    if (!saved) return false
     layout.value = saved
     clampPageIndex()
     setMode(modeForTheme(saved.theme))
     setBoardAccent(saved.accentColor)
+    return true
+  }
+
+  // Another page's writes to the storage: a new saved copy is shown at once
+  // when this page has no unsaved edits, and waits for the person's choice
+  // when it has. Answers whether the saved copy had changed.
+  function followSavedCopy(changed: Set<string>): boolean {
+    if (!changed.has(STORAGE_KEYS.layout)) return false
+    if (dirty.value) savedElsewhere.value = true
+    else showSaved()
+    return true
+  }
+
+  // Reads the storage again (another dashboard may have saved unheard) and
+  // follows it; true when this page must not save over it unasked.
+  async function followOtherSaves(): Promise<boolean> {
+    try {
+      return followSavedCopy(await reloadPageStorage())
+    } catch (error) {
+      console.error('Failed to read the page storage:', error)
+      return false
+    }
   }
 
   async function setBoard(id: string): Promise<void> {
@@ -283,6 +325,7 @@ export const useLayoutStore = defineStore('layout', () => {
     currentPageIndex,
     dirty,
     lastToast,
+    savedElsewhere,
     currentMetrics,
     selectedId,
     boards,
@@ -293,6 +336,8 @@ export const useLayoutStore = defineStore('layout', () => {
     clearToast,
     updateLayout,
     saveLayout,
+    saveOverOthers,
+    followOtherSaves,
     discardChanges,
     setBoard,
     applyImportedSound,

@@ -36,7 +36,9 @@ export const useNetworkStore = defineStore('network', () => {
   const error = computed(() =>
     formError(drafts.value, { ws: t('serverConfig.wsPortLabel'), web: t('serverConfig.webPortLabel') }),
   )
-  const pending = computed(() => hasPendingChanges(drafts.value, savedConfig.value, server.runningPort))
+  const pending = computed(() =>
+    hasPendingChanges(drafts.value, savedConfig.value, server.runningPort, server.bindError !== null),
+  )
   const status = computed(() =>
     networkStatus({
       saving: saving.value,
@@ -44,6 +46,7 @@ export const useNetworkStore = defineStore('network', () => {
       error: error.value,
       pending: pending.value,
       lastSaveFailed: lastSaveError.value !== null || bridgeMissing.value,
+      bindError: server.bindErrorText,
     }),
   )
   const canSave = computed(() => !saving.value && !restarting.value && !error.value && pending.value)

@@ -1,5 +1,6 @@
 import { defineStore } from 'pinia'
-import { ref } from 'vue'
+import { computed, ref } from 'vue'
+import { translateNativeError } from '../i18n'
 import type { ListenerBindError, ServerConfig, ServerInfo } from '../native/commands'
 
 export type { ListenerBindError, ServerConfig, ServerInfo }
@@ -23,6 +24,14 @@ export const useServerStore = defineStore('server', () => {
   const bindError = ref<ListenerBindError | null>(null)
   const config = ref<ServerConfig | null>(null)
   const deviceCount = ref(0)
+  // Why the server does not listen, as the person reads it; null while it
+  // listens or starts.
+  const bindErrorText = computed(() => {
+    const error = bindError.value
+    if (!error) return null
+    const why = typeof error.error === 'string' && error.error !== '' ? translateNativeError(error.error) : ''
+    return why || `port ${error.port}`
+  })
 
   function applyInfo(info: ServerInfo): void {
     address.value = addressText(info.ip)
@@ -55,5 +64,5 @@ export const useServerStore = defineStore('server', () => {
     shownPort.value = ASSUMED_CONFIG.wsPort
   }
 
-  return { address, shownPort, runningPort, listening, bindError, config, deviceCount, applyInfo, applyAddress, onReady, onError, assumeDefaults }
+  return { address, shownPort, runningPort, listening, bindError, bindErrorText, config, deviceCount, applyInfo, applyAddress, onReady, onError, assumeDefaults }
 })

@@ -22,7 +22,10 @@ interface PendingChanges {
 export class CompanionStore implements TextStore {
   private readonly items: Map<string, string>
   private pending: PendingChanges | null = null
+  private inFlight: PendingChanges | null = null
   private flushing: Promise<void> | null = null
+  // The own keys of each reload on its way.
+  private readonly watching = new Set<Set<string>>()
 
   constructor(
     items: Record<string, string>,
@@ -37,6 +40,7 @@ export class CompanionStore implements TextStore {
 
   setItem(key: string, value: string): void {
     this.items.set(key, value)
+    this.touch(key)
     const pending = this.queue()
     pending.remove.delete(key)
     pending.set.set(key, value)
@@ -44,9 +48,52 @@ export class CompanionStore implements TextStore {
 
   removeItem(key: string): void {
     this.items.delete(key)
+    this.touch(key)
     const pending = this.queue()
     pending.set.delete(key)
     pending.remove.add(key)
+  }
+
+  // Takes the companion's items as they are now (another page may have
+  // written), except keys this page changed itself while the items were on
+  // their way (their text there may be older or newer than its own), and
+  // answers the keys that got another text.
+  refresh(items: Record<string, string>, own: ReadonlySet<string> = this.ownKeys()): Set<string> {
+    const changed = new Set<string>()
+    for (const key of new Set([...this.items.keys(), ...Object.keys(items)])) {
+      if (own.has(key) || this.items.get(key) === items[key]) continue
+      if (key in items) this.items.set(key, items[key])
+      else this.items.delete(key)
+      changed.add(key)
+    }
+    return changed
+  }
+
+  async reload(): Promise<Set<string>> {
+    const own = this.ownKeys()
+    this.watching.add(own)
+    try {
+      const items = await this.bridge.load()
+      if (!isTextRecord(items)) throw new Error('the page storage is not a map of texts')
+      for (const key of this.ownKeys()) own.add(key)
+      return this.refresh(items, own)
+    } finally {
+      this.watching.delete(own)
+    }
+  }
+
+  // Keys whose change is queued or on its way.
+  private ownKeys(): Set<string> {
+    const keys = new Set<string>()
+    for (const c of [this.pending, this.inFlight]) {
+      for (const key of [...(c?.set.keys() ?? []), ...(c?.remove ?? [])]) keys.add(key)
+    }
+    return keys
+  }
+
+  // A change made while a reload is on its way is this page's, whatever the reload brings.
+  private touch(key: string): void {
+    for (const keys of this.watching) keys.add(key)
   }
 
   // Resolves once every change made so far has been handed over (or failed).
@@ -64,6 +111,7 @@ export class CompanionStore implements TextStore {
     while (this.pending) {
       const batch = this.pending
       this.pending = null
+      this.inFlight = batch
       const changes: PageStorageChanges = { set: Object.fromEntries(batch.set), remove: [...batch.remove] }
       try {
         await this.bridge.write(changes)
@@ -71,6 +119,8 @@ export class CompanionStore implements TextStore {
         console.error('Failed to keep the page storage:', errorText(error))
         this.putBack(batch)
         break
+      } finally {
+        this.inFlight = null
       }
     }
     this.flushing = null
@@ -105,6 +155,12 @@ export async function attachPageStorage(): Promise<void> {
 // Back to the browser's own storage (tests).
 export function detachPageStorage(): void {
   companion = null
+}
+
+// The keys that another page (or the other shell) changed since this page
+// last read or wrote them; empty where the page keeps its own storage.
+export async function reloadPageStorage(): Promise<Set<string>> {
+  return companion ? companion.reload() : new Set()
 }
 
 export function pageStorageSettled(): Promise<void> {

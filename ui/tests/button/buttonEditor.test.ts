@@ -71,6 +71,37 @@ describe('the button editor', () => {
     expect(layout.dirty).toBe(true)
   })
 
+  it('the clipboard tile stores the pool\'s label in the page\'s language, never its key', async () => {
+    const { layout, wrapper } = await open()
+    layout.selectedId = 'one'
+    await flushPromises()
+    await wrapper.get('[data-testid="fn-clip"]').trigger('click')
+    expect(saved(layout, 'one')).toMatchObject({ actionType: 'clip', mediaAction: 'pool', label: 'Clipboard pool' })
+  })
+
+  it('writes kind settings only inside the record\'s rules', async () => {
+    const { layout, wrapper } = await open()
+    layout.selectedId = 'big'
+    await flushPromises()
+    const type = async (testid: string, value: string) => {
+      await wrapper.get(`[data-testid="${testid}"]`).setValue(value)
+      await flushPromises()
+    }
+    await wrapper.get('[data-testid="fn-command"]').trigger('click')
+    await wrapper.get('[data-testid="form-slider"]').trigger('click')
+    await type('slider-min', '150')
+    expect(saved(layout, 'big').sliderConfig).toEqual({ min: 150, max: 250, step: 1 })
+    await type('slider-max', '40')
+    expect(saved(layout, 'big').sliderConfig).toEqual({ min: 150, max: 250, step: 1 })
+
+    await wrapper.get('[data-testid="fn-custom"]').trigger('click')
+    await wrapper.get('[data-testid="custom-display-gauge"]').trigger('click')
+    await type('custom-interval', '99999')
+    await type('custom-min', '500')
+    expect(saved(layout, 'big').customConfig).toMatchObject({ intervalMs: 3_600_000, min: 500, max: 501 })
+    expect((wrapper.get('[data-testid="custom-interval"]').element as HTMLInputElement).value).toBe('3600')
+  })
+
   it('a monitor keeps its action type whatever the tab', async () => {
     const { layout, editor, wrapper } = await open()
     layout.selectedId = 'big'

@@ -17,6 +17,9 @@ import {
 import { allowedKinds } from '../../src/button/kinds'
 import type { LayoutButton } from '../../src/layout/types'
 
+// Translation as the page would give it, visible in the record.
+const key = (k: string) => `[${k}]`
+
 const button = (extra: Record<string, unknown> = {}): LayoutButton => ({
   id: 'b',
   label: 'Button 3',
@@ -101,20 +104,20 @@ describe('the function picker', () => {
 
   it('does nothing for the highlighted tile, "label" while typing text included', () => {
     const b = button()
-    expect(chooseTile(b, 'shortcut', 'shortcut')).toBeNull()
-    expect(chooseTile(b, 'label', 'text')).toBeNull()
+    expect(chooseTile(b, 'shortcut', 'shortcut', key)).toBeNull()
+    expect(chooseTile(b, 'label', 'text', key)).toBeNull()
     expect(b.buttonKind).toBe('action')
   })
 
   it('a display kind sets the kind and keeps the tab', () => {
     const b = button()
-    expect(chooseTile(b, 'timer', 'shortcut')).toBe('shortcut')
+    expect(chooseTile(b, 'timer', 'shortcut', key)).toBe('shortcut')
     expect(b.buttonKind).toBe('timer')
   })
 
   it('an action type turns a display kind back into a plain button', () => {
     const b = button({ buttonKind: 'monitor', monitorConfig: {} })
-    expect(chooseTile(b, 'link', 'shortcut')).toBe('link')
+    expect(chooseTile(b, 'link', 'shortcut', key)).toBe('link')
     expect(b.buttonKind).toBe('action')
     expect(b).not.toHaveProperty('monitorConfig')
   })
@@ -126,16 +129,16 @@ describe('the function picker', () => {
     ['slider', 'shortcut', 'action'],
   ])('a %s choosing %s becomes %s', (kind, tile, expected) => {
     const b = button({ buttonKind: kind })
-    chooseTile(b, tile, 'command')
+    chooseTile(b, tile, 'command', key)
     expect(b.buttonKind).toBe(expected)
   })
 
   it('choosing the clipboard picks the pool unless a clipboard action is set', () => {
     const b = button({ mediaAction: 'next' })
-    chooseTile(b, 'clip', 'shortcut')
-    expect([b.mediaAction, b.icon]).toEqual(['pool', 'lucide:clipboard-list'])
+    chooseTile(b, 'clip', 'shortcut', key)
+    expect([b.mediaAction, b.icon, b.label]).toEqual(['pool', 'lucide:clipboard-list', '[editor.clipAction.pool]'])
     const grab = button({ mediaAction: 'grab' })
-    chooseTile(grab, 'clip', 'shortcut')
+    chooseTile(grab, 'clip', 'shortcut', key)
     expect(grab.mediaAction).toBe('grab')
   })
 

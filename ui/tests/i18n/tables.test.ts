@@ -14,8 +14,8 @@ const ALLOWED_PLACEHOLDERS = new Set([
 ])
 
 describe('translation tables', () => {
-  it.each(Object.entries(tables))('%s holds exactly the 534 keys', (_lang, table) => {
-    expect(table.size).toBe(534)
+  it.each(Object.entries(tables))('%s holds exactly the 545 keys', (_lang, table) => {
+    expect(table.size).toBe(545)
     expect([...table.keys()].sort()).toEqual([...EXPECTED_KEYS].sort())
   })
 

@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import * as boards from '../../src/layout/boardEdits'
+import { buttonsSwitchingTo, isDanglingTarget } from '../../src/layout/boardTargets'
+import { deepCopy, type JsonObject as Json } from '../../src/util/jsonValue'
 import type { EditEnv } from '../../src/layout/editEnv'
 import { normalizeLayout } from '../../src/layout/normalize'
 import * as pages from '../../src/layout/pageEdits'
@@ -64,8 +66,34 @@ describe('boards', () => {
 
   it('keeps the last board', () => {
     const layout = normalizeLayout({ boards: [{ id: 'only', gridUnit: 3 }] }, TEXTS)
-    expect(boards.removeBoard(layout, 'only')).toEqual({ removed: false, activated: null })
+    expect(boards.removeBoard(layout, 'only')).toEqual({ removed: false, clearedTargets: 0, activated: null })
     expect(layout.boards).toHaveLength(1)
+  })
+
+  it('leaves every switch to a deleted board without a target, on other boards and in the mirror', () => {
+    const layout = threeBoards('b')
+    const toC = { actionType: 'board', boardId: 'c' }
+    const switchButton = { id: 'sw', x: 3, y: 0, w: 3, h: 3, ...toC, holdAction: { ...toC }, steps: [{ ...toC, delayMs: 0 }, { actionType: 'board', boardId: 'a', delayMs: 0 }] }
+    layout.pages[0].buttons.push(deepCopy(switchButton))
+    layout.boards[0].pages[1].buttons.push({ ...deepCopy(switchButton), id: 'sw2', toggleConfig: { offAction: { ...toC } } })
+    layout.boards[2].pages[0].buttons.push({ ...deepCopy(switchButton), id: 'self' })
+    expect(buttonsSwitchingTo(layout, 'c').map((b) => b.id)).toEqual(['sw2', 'sw'])
+
+    expect(boards.removeBoard(layout, 'c')).toMatchObject({ removed: true, clearedTargets: 7 })
+    const sw = layout.boards[1].pages[0].buttons.find((b) => b.id === 'sw')!
+    expect([sw.boardId, (sw.holdAction as Json).boardId, (sw.steps as Json[]).map((x) => x.boardId)]).toEqual([undefined, undefined, [undefined, 'a']])
+    expect((layout.boards[0].pages[1].buttons[0].toggleConfig as Json).offAction).toEqual({ actionType: 'board' })
+    expect(layout.pages[0].buttons.find((b) => b.id === 'sw')!.boardId).toBeUndefined()
+    expect(buttonsSwitchingTo(layout, 'c')).toEqual([])
+  })
+
+  it.each<[string, unknown, boolean]>([
+    ['a board that is there', 'a', false],
+    ['a deleted board', 'gone', true],
+    ['no target yet', undefined, false],
+    ['an empty target', '', false],
+  ])('a target naming %s is dangling: %s', (_name, value, dangling) => {
+    expect(isDanglingTarget(value, [{ id: 'a' }])).toBe(dangling)
   })
 
   it.each<[string, string, boolean, string]>([

@@ -91,6 +91,21 @@ describe('normalizeLayout', () => {
     expect(second.pages).toEqual([{ id: 'page_1', name: 'Page 1', buttons: [] }])
   })
 
+  it('gives buttons stored without an id free ids, the same each time, in the mirror too', () => {
+    const stored = {
+      activeBoardId: 'b',
+      boards: [
+        { id: 'a', gridUnit: 3, pages: [{ buttons: [{ id: 'btn_1', x: 0, y: 0 }, { label: 'no id', x: 3, y: 0 }] }] },
+        { id: 'b', gridUnit: 3, pages: [{ buttons: [{ id: '', x: 0, y: 0 }, { id: 'btn_3', x: 3, y: 0 }, { x: 6, y: 0 }] }] },
+      ],
+    }
+    const layout = normalizeLayout(stored, TEXTS)
+    const ids = layout.boards.map((b) => b.pages[0].buttons.map((x) => x.id))
+    expect(ids).toEqual([['btn_1', 'btn_2'], ['btn_4', 'btn_3', 'btn_5']])
+    expect(layout.buttons.map((b) => b.id)).toEqual(['btn_4', 'btn_3', 'btn_5'])
+    expect(normalizeLayout(stored, TEXTS).boards.map((b) => b.pages[0].buttons.map((x) => x.id))).toEqual(ids)
+  })
+
   it('falls back to the first board for an unknown active id', () => {
     const layout = normalizeLayout({ activeBoardId: 'gone', boards: [{ id: 'a' }, { id: 'b' }] }, TEXTS)
     expect(layout.activeBoardId).toBe('a')

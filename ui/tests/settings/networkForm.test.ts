@@ -32,15 +32,18 @@ describe('port validation', () => {
 
 describe('pending changes', () => {
   const saved = { wsPort: 8089, webEnabled: false, webPort: 8090 }
-  test.each<[string, NetworkDrafts, number | null, boolean]>([
+  test.each<[string, NetworkDrafts, number | null, boolean, boolean?]>([
     ['the drafts equal what runs', { wsPort: '8089', webEnabled: false, webPort: '8090' }, 8089, false],
     ['a draft equal to the running port but not the saved one', { wsPort: '9100', webEnabled: false, webPort: '8090' }, 9100, false],
     ['a new port', { wsPort: '9000', webEnabled: false, webPort: '8090' }, 8089, true],
     ['the web client switched on', { wsPort: '8089', webEnabled: true, webPort: '8090' }, 8089, true],
     ['a web port draft with blanks', { wsPort: '8089', webEnabled: false, webPort: ' 8090' }, 8089, true],
     ['no running port', { wsPort: '8089', webEnabled: false, webPort: '8090' }, null, true],
-  ])('%s', (_name, drafts, running, pending) => {
-    expect(hasPendingChanges(drafts, saved, running)).toBe(pending)
+    // The port was taken: nothing changed is nothing to apply.
+    ['no running port after a bind error', { wsPort: '8089', webEnabled: false, webPort: '8090' }, null, false, true],
+    ['a new port after a bind error', { wsPort: '9000', webEnabled: false, webPort: '8090' }, null, true, true],
+  ])('%s', (_name, drafts, running, pending, bindFailed = false) => {
+    expect(hasPendingChanges(drafts, saved, running, bindFailed)).toBe(pending)
   })
 })
 
@@ -53,6 +56,8 @@ describe('status line', () => {
     ['changes pending', { pending: true }, 'serverConfig.willRestart', 'pending'],
     ['nothing to do', {}, 'serverConfig.noChanges', 'plain'],
     ['after a failed save', { lastSaveFailed: true }, 'serverConfig.noChanges', 'error'],
+    ['not listening, nothing changed', { bindError: 'Address already in use' }, 'serverConfig.notListeningWhy', 'error'],
+    ['not listening, a new port drafted', { bindError: 'Address already in use', pending: true }, 'serverConfig.willRestart', 'pending'],
   ])('%s', (_name, change, key, tone) => {
     const status = networkStatus({ ...base, ...change })
     expect([status.text.key, status.tone]).toEqual([key, tone])

@@ -15,7 +15,7 @@ import { FakeBridge, removeBridge } from '../fakeBridge'
 
 const DASHBOARD_EVENTS = [
   'client-count-changed', 'server-ready', 'server-error', 'action-error', 'sound-imported',
-  'clip-received', 'board-changed', 'lan-ip-changed', 'accent-changed', 'tray-open',
+  'clip-received', 'board-changed', 'lan-ip-changed', 'accent-changed', 'tray-open', 'page-storage-changed',
 ]
 
 function nativeSide(): FakeBridge {

@@ -60,7 +60,7 @@ describe('browser keys the page cancels', () => {
   const key = (k: string, mods: Partial<{ ctrlKey: boolean; metaKey: boolean; shiftKey: boolean }> = {}) => ({
     key: k, ctrlKey: false, metaKey: false, shiftKey: false, ...mods,
   })
-  it.each([
+  it.each<[ReturnType<typeof key>, boolean]>([
     [key('F5'), true],
     [key('F12'), true],
     [key('r', { ctrlKey: true }), true],
@@ -69,7 +69,9 @@ describe('browser keys the page cancels', () => {
     [key('c', { ctrlKey: true, shiftKey: true }), true],
     [key('c', { ctrlKey: true }), false],
     [key('v', { ctrlKey: true }), false],
-    [key('s', { ctrlKey: true, shiftKey: true }), false],
+    // Shift or not: Ctrl+Shift+R reloads past the cache, Ctrl+Shift+O opens bookmarks.
+    ...['R', 'P', 'S', 'F', 'U', 'G', 'O', 'J'].map((k): [ReturnType<typeof key>, boolean] => [key(k, { ctrlKey: true, shiftKey: true }), true]),
+    [key('V', { ctrlKey: true, shiftKey: true }), false],
     [key('r'), false],
   ])('%j → %s', (event, blocked) => {
     expect(isBlockedBrowserKey(event)).toBe(blocked)

@@ -8,6 +8,7 @@ import {
   detachPageStorage,
   pageStorageSettled,
   readText,
+  reloadPageStorage,
   removeKey,
   writeText,
 } from '../../src/util/storage'
@@ -97,5 +98,86 @@ describe('a browser profile with an empty storage', () => {
     expect(pushed).toHaveLength(1)
     expect((pushed[0].layout as Layout).boards[0].pages[0].buttons.map((b) => b.id)).toEqual(['mine'])
     expect(localStorage.getItem('local_layout')).toBeNull()
+  })
+})
+
+describe('another dashboard writes the same storage', () => {
+  const board = (label: string) => JSON.stringify({
+    rows: 9, cols: 12, gridUnit: 3, buttons: [{ id: 'one', label, x: 0, y: 0, w: 3, h: 3 }],
+  })
+  const shownLabel = (store: ReturnType<typeof useLayoutStore>) => store.currentButtons[0]?.label
+  const savedLabel = () => (JSON.parse(bridge.storage!.items.local_layout) as Layout).buttons[0].label
+
+  async function dashboard() {
+    bridge.storage!.items.local_layout = board('first')
+    await attachPageStorage()
+    const store = useLayoutStore()
+    await settle()
+    return store
+  }
+
+  function rename(store: ReturnType<typeof useLayoutStore>, label: string) {
+    const copy = JSON.parse(JSON.stringify(store.layout)) as Layout
+    copy.pages[0].buttons[0].label = label
+    store.updateLayout(copy)
+  }
+
+  it('takes in what the other page wrote, but never over a change of its own still on its way', async () => {
+    await attachPageStorage()
+    const storage = bridge.storage!
+    storage.hold()
+    writeText('a', 'mine')
+    await settle()
+    storage.items.a = 'theirs'
+    storage.items.b = 'new'
+    delete storage.items['vl-mode']
+    expect([...(await reloadPageStorage())].sort()).toEqual(['b', 'vl-mode'])
+    expect([readText('a'), readText('b'), readText('vl-mode')]).toEqual(['mine', 'new', null])
+    storage.release()
+    await pageStorageSettled()
+    expect(await reloadPageStorage()).toEqual(new Set())
+
+    // Items read before a change of this page landed, answered after it did.
+    const before = { ...storage.items }
+    let answer: (items: unknown) => void = () => undefined
+    storage.load = () => new Promise((resolve) => (answer = resolve))
+    const reloaded = reloadPageStorage()
+    writeText('a', 'newer')
+    await pageStorageSettled()
+    answer(before)
+    expect(await reloaded).toEqual(new Set())
+    expect(readText('a')).toBe('newer')
+  })
+
+  it('a page without edits shows the other page\'s save at once', async () => {
+    const store = await dashboard()
+    bridge.storage!.items.local_layout = board('theirs')
+    await store.followOtherSaves()
+    expect([shownLabel(store), store.dirty, store.savedElsewhere]).toEqual(['theirs', false, false])
+  })
+
+  it('a page with edits is asked, saves nothing unasked, and keeps or drops its edits as chosen', async () => {
+    for (const choice of ['keep', 'take'] as const) {
+      setActivePinia(createPinia())
+      detachPageStorage()
+      const store = await dashboard()
+      rename(store, 'mine')
+      await pageStorageSettled()
+      bridge.storage!.items.local_layout = board('theirs')
+      // Saved before this page heard of it: the save itself finds out.
+      expect(await store.saveLayout()).toBe(false)
+      expect([store.savedElsewhere, shownLabel(store), savedLabel()]).toEqual([true, 'mine', 'theirs'])
+      expect(await store.saveLayout()).toBe(false)
+      if (choice === 'keep') {
+        expect(await store.saveOverOthers()).toBe(true)
+        await pageStorageSettled()
+        expect([shownLabel(store), savedLabel(), store.dirty]).toEqual(['mine', 'mine', false])
+      } else {
+        store.discardChanges()
+        await pageStorageSettled()
+        expect([shownLabel(store), savedLabel(), store.dirty]).toEqual(['theirs', 'theirs', false])
+      }
+      expect(store.savedElsewhere).toBe(false)
+    }
   })
 })

@@ -1,6 +1,7 @@
 #include "platform/shell/headless/dashboard_auth.hpp"
 
 #include <cstddef>
+#include <string>
 
 #include "platform/shell/headless/dashboard_limits.hpp"
 #include "util/hex.hpp"
@@ -68,7 +69,11 @@ std::string dashboard_session_value(std::string_view token) {
 
 std::string dashboard_session_cookie(std::string_view token) {
     std::string cookie(kDashboardSessionCookie);
-    cookie.append("=").append(dashboard_session_value(token)).append("; HttpOnly; SameSite=Strict; Path=/");
+    cookie.append("=")
+        .append(dashboard_session_value(token))
+        .append("; Max-Age=")
+        .append(std::to_string(kDashboardSessionMaxAgeSeconds))
+        .append("; HttpOnly; SameSite=Strict; Path=/");
     return cookie;
 }
 

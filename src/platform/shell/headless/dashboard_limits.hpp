@@ -21,5 +21,8 @@ inline constexpr std::size_t kDashboardEventBacklog = 1024;
 inline constexpr std::size_t kDashboardMaxIncomingFrame = 4 * 1024;
 
 inline constexpr std::string_view kDashboardSessionCookie = "vl_session";
+// How long a sign-in outlives the browser: 30 days. The cookie holds a digest
+// of the secret, so a new secret ends it sooner.
+inline constexpr long kDashboardSessionMaxAgeSeconds = 30L * 24 * 60 * 60;
 
 }  // namespace vl
