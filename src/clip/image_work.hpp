@@ -36,7 +36,7 @@ struct ThenFreeMemory {
 
 class ImageWork {
 public:
-    explicit ImageWork(asio::thread_pool& pool) : strand_(asio::make_strand(pool.get_executor())) {
+    explicit ImageWork(BlockingPool& pool) : strand_(asio::make_strand(pool.get_executor())) {
         map_large_buffers_apart();  // an image's buffers go back to the system once freed
     }
 
@@ -49,13 +49,13 @@ public:
     }
 
 private:
-    asio::strand<asio::thread_pool::executor_type> strand_;
+    asio::strand<BlockingPool::executor_type> strand_;
 };
 
 // The process's one ImageWork, made on first use over the given pool.
 class ImageWorkSlot {
 public:
-    ImageWork& on(asio::thread_pool& pool) {
+    ImageWork& on(BlockingPool& pool) {
         std::call_once(made_, [&] { work_.emplace(pool); });
         return *work_;
     }
