@@ -42,8 +42,8 @@ CustomButtonTable custom_button_table(const std::optional<Json>& layout);
 // Finds the value in a command's standard output as it is read: the first
 // line (split at "\n", invalid UTF-8 replaced) that is not blank, trimmed
 // and cut to 80 characters. It keeps only what that needs (at most 80
-// characters of a line and a few bytes of a character in pieces), however
-// much the command prints.
+// characters of the line, and the bytes of one piece of output until they
+// are decoded), however much the command prints.
 class FirstLineScanner final : public OutputSink {
 public:
     void take(std::string_view bytes) override;

@@ -14,6 +14,11 @@ inline constexpr std::size_t kBlockingThreadCap = 64;
 // A pool thread that has had nothing to do for this long ends.
 inline constexpr std::chrono::seconds kBlockingIdleEnd{5};
 
+// Captured runs (commands of buttons, custom-data reads) at once; one more
+// fails to start, and that is logged. Each holds three descriptors and two
+// read buffers.
+inline constexpr std::size_t kMaxCapturedRuns = 256;
+
 // A child's output is read in pieces of this size ...
 inline constexpr std::size_t kProcessReadChunk = 64 * 1024;
 // ... and at most this much at a time before the reader lets others run.

@@ -139,10 +139,10 @@ test('custom-data commands: endless and huge outputs stay small, the shell endin
     custom('endless', 'yes'),
     custom('blank-then-value', "yes '' | head -c 1000000000; echo value"),
     custom('nuls-then-value', 'head -c 1000000000 /dev/zero; echo value'),
-    custom('background', 'sleep 1000 & echo v'),
   ];
   await withCompanion(async ({ c, dirs, connect }) => {
-    writeLayout(dirs, buttons);
+    const groups = join(dirs.root, 'groups');
+    writeLayout(dirs, [...buttons, custom('background', `echo $$ >> '${groups}'; sleep 1000 & echo v`)]);
     const before = peakRss(c.child.pid);
     const pad = await connect();
     const connectedAt = Date.now();
@@ -152,7 +152,8 @@ test('custom-data commands: endless and huge outputs stay small, the shell endin
     assert.equal(valueOf('background'), 'v');
     assert.ok(Date.now() - connectedAt < 1000);
     // Its background sleep is ended with the shell's group.
-    await eventually(() => !processes().some((p) => p.state !== 'Z' && commandLine(p.pid) === 'sleep 1000'), { what: 'background child ended' });
+    const group = Number(readFileSync(groups, 'utf8').split('\n')[0]);
+    await eventually(() => !processes().some((p) => p.pgid === group && p.state !== 'Z'), { what: 'background child ended' });
 
     await eventually(() => valueOf('blank-then-value') !== undefined, { timeoutMs: 15000, what: 'value after 1 GB of blank lines' });
     assert.equal(valueOf('blank-then-value'), 'value');

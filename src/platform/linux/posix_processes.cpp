@@ -7,6 +7,7 @@
 
 #include "platform/linux/posix_processes_capture.hpp"
 #include "util/error_text.hpp"
+#include "util/log.hpp"
 
 namespace vl {
 namespace {
@@ -14,6 +15,21 @@ namespace {
 SpawnError spawn_error(int code) { return SpawnError{code, os_error_text(code)}; }
 
 RunFailure start_failure(int code) { return RunFailure{RunFailureKind::spawn, os_error_text(code)}; }
+
+// Holds one of the captured runs' places while it lives.
+class RunPlace {
+public:
+    explicit RunPlace(std::atomic<std::size_t>& runs) : runs_(runs), number_(++runs) {}
+    RunPlace(const RunPlace&) = delete;
+    RunPlace& operator=(const RunPlace&) = delete;
+    ~RunPlace() { --runs_; }
+    // How many runs there are with this one.
+    std::size_t number() const { return number_; }
+
+private:
+    std::atomic<std::size_t>& runs_;
+    std::size_t number_;
+};
 
 }  // namespace
 
@@ -26,6 +42,12 @@ SpawnResult PosixProcesses::spawn_detached(const ProcessCommand& command) {
 
 boost::asio::awaitable<RunResult> PosixProcesses::run_captured(const CaptureRequest& request, OutputSink& out_sink,
                                                                OutputSink& err_sink) {
+    RunPlace place(runs_);
+    if (place.number() > max_runs_) {
+        std::string text = "too many programs running (" + std::to_string(max_runs_) + ")";
+        log_line("warn", "processes", "not started: " + text);
+        co_return std::unexpected(RunFailure{RunFailureKind::spawn, std::move(text)});
+    }
     auto input = open_null_input();
     if (!input) co_return std::unexpected(start_failure(input.error()));
     auto out = make_pipe(true);

@@ -20,19 +20,27 @@
 // ignored in every program it starts.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+
 #include "platform/linux/posix_processes_reaper.hpp"
 #include "platform/processes.hpp"
+#include "platform/work_bounds.hpp"
 
 namespace vl {
 
 class PosixProcesses final : public ProcessesPort {
 public:
+    explicit PosixProcesses(std::size_t max_captured_runs = kMaxCapturedRuns) : max_runs_(max_captured_runs) {}
+
     SpawnResult spawn_detached(const ProcessCommand& command) override;
     boost::asio::awaitable<RunResult> run_captured(const CaptureRequest& request, OutputSink& out,
                                                    OutputSink& err) override;
 
 private:
     ChildReaper reaper_;
+    const std::size_t max_runs_;
+    std::atomic<std::size_t> runs_ = 0;
 };
 
 }  // namespace vl

@@ -231,6 +231,30 @@ TEST_F(PosixProcessesTest, RunsProceedTogetherOnOneThread) {
     EXPECT_TRUE(second.get());
 }
 
+// Beyond its bound of runs at once a run fails to start; a place that comes
+// free is taken again.
+TEST(PosixProcessesBound, RunsAtOnceAreBounded) {
+    PosixProcesses port(2);
+    asio::io_context io;
+    KeepAll out[4];
+    KeepAll err[4];
+    CaptureRequest slow{sh("sleep 0.3"), 10s};
+    CaptureRequest quick{sh("echo ok"), 10s};
+    auto first = asio::co_spawn(io, port.run_captured(slow, out[0], err[0]), asio::use_future);
+    auto second = asio::co_spawn(io, port.run_captured(slow, out[1], err[1]), asio::use_future);
+    auto third = asio::co_spawn(io, port.run_captured(quick, out[2], err[2]), asio::use_future);
+    io.run();
+    EXPECT_TRUE(first.get());
+    EXPECT_TRUE(second.get());
+    auto refused = third.get();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, RunFailureKind::spawn);
+    EXPECT_EQ(refused.error().text, "too many programs running (2)");
+    auto again = test::capture(port, sh("echo ok"), 10s);
+    ASSERT_TRUE(again.run) << again.run.error().text;
+    EXPECT_EQ(again.out, "ok\n");
+}
+
 TEST_F(PosixProcessesTest, StartFailuresCarryTheSystemText) {
     TempDir dir;
     auto document = dir.path() / "notes.txt";
