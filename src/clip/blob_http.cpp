@@ -306,19 +306,23 @@ private:
     std::atomic<std::size_t>* count_;
 };
 
+// A refused upload keeps its offer: the pad may try the same URL again.
 asio::awaitable<HttpResult<Json>> receive_upload(App& app, tcp::socket& socket, const BlobRequest& request) {
-    // Refused before the offer is taken: the pad may try the same URL again.
     auto upload = UploadTicket::take(app.clip->uploads, kUploadsAtOnce);
     if (!upload) co_return failure(503, std::string(kTooManyUploads));
     auto slot = app.clip->PENDING_UPLOADS.take(request.id);
     if (!slot) co_return failure(404, slot.error());
+    auto image_upload = slot->isFile ? std::optional<UploadTicket>()
+                                     : UploadTicket::take(app.clip->image_uploads, kImageUploadsAtOnce);
+    if (!slot->isFile && !image_upload) {
+        app.clip->PENDING_UPLOADS.put_back(request.id, std::move(*slot));
+        co_return failure(503, std::string(kTooManyUploads));
+    }
     if (!request.contentLength) co_return failure(411, "missing content-length");
     if (*request.contentLength == 0 || *request.contentLength > slot->size + kUploadSlack) {
         co_return failure(413, std::string(kClipTooLarge));
     }
     if (slot->isFile) co_return co_await receive_file(app, socket, request, *slot);
-    auto image_upload = UploadTicket::take(app.clip->image_uploads, kImageUploadsAtOnce);
-    if (!image_upload) co_return failure(503, std::string(kTooManyUploads));
     co_return co_await receive_image(app, socket, request, *slot);
 }
 

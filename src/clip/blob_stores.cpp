@@ -69,6 +69,16 @@ std::expected<UploadSlot, std::string> OfferStore::take(const std::string& id) {
     return slot;
 }
 
+void OfferStore::put_back(const std::string& id, UploadSlot slot) {
+    std::lock_guard guard(lock_);
+    auto now = clock_.monotonic_now();
+    slots_.prune(now);
+    if (slot.expires <= now) return;
+    const Clock::Monotonic expires = slot.expires;
+    std::size_t bytes = bytes_held(slot);
+    drops_.add(slots_.insert(id, std::move(slot), bytes, expires), now);
+}
+
 MapBounds BlobStore::default_bounds() { return {kBlobStoreMaxEntries, kBlobStoreMaxBytes}; }
 
 BlobStore::BlobStore(const Clock& clock, MapBounds bounds) : clock_(clock), blobs_(bounds) {}

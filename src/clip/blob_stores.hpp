@@ -77,6 +77,8 @@ public:
     std::string store(UploadSlot slot);
     // Removes and returns the offer; kClipExpired when there is none.
     std::expected<UploadSlot, std::string> take(const std::string& id);
+    // Returns a taken offer that could not be served yet, with its own expiry.
+    void put_back(const std::string& id, UploadSlot slot);
 
 private:
     const Clock& clock_;

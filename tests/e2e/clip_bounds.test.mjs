@@ -220,16 +220,19 @@ test('uploads held open are bounded in number, and the next is refused without u
     assert.deepEqual(parseResponse(refused.conn.data), { status: 503, json: { error: 'too many uploads at once' } });
     assert.match(c.stderr, /\[clip\] http 503 failed: too many uploads at once/);
 
-    // Once one ends, the refused upload's own URL is taken.
-    held[0].conn.socket.destroy();
-    const retry = await eventually(async () => {
+    // Once uploads end, the refused uploads' own URLs are taken.
+    const retry = (url, body) => eventually(async () => {
       const conn = await rawConnection(wsPort);
-      conn.socket.write(putHead(refused.url, 3) + 'abc');
+      conn.socket.write(Buffer.concat([Buffer.from(putHead(url, body.length)), body]));
       await conn.ended;
       const answer = parseResponse(conn.data);
       return answer.status !== 503 && answer;
     }, { what: 'an upload slot free again' });
-    assert.equal(retry.status, 200, JSON.stringify(retry));
+    held[0].conn.socket.destroy();
+    const file = await retry(refused.url, Buffer.from('abc'));
+    assert.equal(file.status, 200, JSON.stringify(file));
+    const image = await retry(fifthImage.url, readFileSync(join(FIXTURES, 'photo.jpg')));
+    assert.deepEqual(image, { status: 200, json: { ok: true } });
     for (const h of held) h.conn.socket.destroy();
   });
 });

@@ -118,6 +118,25 @@ TEST(BlobStores, FullStoresDropTheirOldestEntries) {
     EXPECT_FALSE(blobs.look_up(five));
 }
 
+// An offer put back after a refused upload keeps its own expiry.
+TEST(BlobStores, AnOfferPutBackKeepsItsExpiry) {
+    ManualClock clock;
+    OfferStore store(clock);
+    std::string id = id_of(store.store(slot_named("a.png")));
+    clock.advance(200s);
+    auto slot = store.take(id);
+    ASSERT_TRUE(slot);
+    store.put_back(id, *slot);
+    clock.advance(99s);
+    slot = store.take(id);
+    ASSERT_TRUE(slot);
+    store.put_back(id, *slot);
+    clock.advance(1s);
+    EXPECT_FALSE(store.take(id));
+    store.put_back(id, *slot);  // already expired: not stored again
+    EXPECT_FALSE(store.take(id));
+}
+
 TEST(BlobStores, ARenewedBlobLivesThreeHundredSecondsFromItsRenewal) {
     ManualClock clock;
     BlobStore store(clock);
