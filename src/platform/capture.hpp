@@ -144,6 +144,7 @@ public:
 
 // The start-up choice (ports.hpp, select_capture_port): simulated when
 // VELMORA_SIM names "capture" (knobs from VELMORA_SIM_CAPTURE), else the
-// sound server's when one answers, else unavailable.
+// sound server's, which connects on each use, so a server that starts later
+// is used then (without one it answers as the unavailable port does).
 
 }  // namespace vl

@@ -51,7 +51,8 @@ public:
 };
 
 // The start-up choice: the simulated port when VELMORA_SIM asks for "media"
-// (knobs from VELMORA_SIM_MEDIA), else the session bus's players when there
-// is a session bus, else the unavailable port.
+// (knobs from VELMORA_SIM_MEDIA), else the session bus's players, also when
+// the bus appears only later (without one, queries give nothing and commands
+// fail, as with the unavailable port).
 
 }  // namespace vl

@@ -82,9 +82,7 @@ std::expected<PulseLoop::SinkFacts, std::string> PulseLoop::sink_locked(const st
         auto* out = static_cast<Answer*>(data);
         if (eol == 0 && info) {
             out->found = true;
-            out->facts = {info->index, info->name ? info->name : "",
-                          info->monitor_source_name ? info->monitor_source_name : "", info->sample_spec,
-                          (info->flags & PA_SINK_HW_VOLUME_CTRL) != 0};
+            out->facts = facts_of(*info);
         }
         out->loop->signal();
     };
@@ -93,6 +91,11 @@ std::expected<PulseLoop::SinkFacts, std::string> PulseLoop::sink_locked(const st
     }
     if (!answer.found) return std::unexpected("the sound server has no sink " + name);
     return answer.facts;
+}
+
+PulseLoop::SinkFacts PulseLoop::facts_of(const pa_sink_info& info) {
+    return {info.index, info.name ? info.name : "", info.monitor_source_name ? info.monitor_source_name : "",
+            info.sample_spec, (info.flags & PA_SINK_HW_VOLUME_CTRL) != 0};
 }
 
 std::expected<PulseLoop::SinkFacts, std::string> PulseLoop::default_sink_locked() const {

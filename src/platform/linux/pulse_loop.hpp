@@ -61,6 +61,7 @@ public:
     };
     std::expected<ServerFacts, std::string> server_locked() const;
     std::expected<SinkFacts, std::string> sink_locked(const std::string& name) const;
+    static SinkFacts facts_of(const pa_sink_info& info);
     std::expected<SinkFacts, std::string> default_sink_locked() const;
 
 private:

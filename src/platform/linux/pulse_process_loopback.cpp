@@ -133,9 +133,7 @@ private:
     static void on_default_sink(pa_context* c, const pa_sink_info* info, int eol, void* data) {
         auto* self = static_cast<PulseProcessLoopback*>(data);
         if (eol != 0 || !info) return;
-        self->sink_ = {info->index, info->name ? info->name : "",
-                       info->monitor_source_name ? info->monitor_source_name : "", info->sample_spec,
-                       (info->flags & PA_SINK_HW_VOLUME_CTRL) != 0};
+        self->sink_ = PulseLoop::facts_of(*info);
         if (auto* op = pa_context_get_sink_input_info_list(c, on_sink_input, self)) pa_operation_unref(op);
     }
 
