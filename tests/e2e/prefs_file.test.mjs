@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { freePort, makeHome, serverJson, startCompanion } from './lib/companion.mjs';
 
@@ -40,13 +40,15 @@ function startReader(file) {
   return { stop: () => { child.stdin.end(); return done; } };
 }
 
-test('preference saves survive 100 kills, and a reader never sees the file empty or broken', async () => {
+test('preference saves survive 100 kills, and a reader never sees the file empty or broken', async (t) => {
   const dirs = makeHome({
     files: { 'server.json': serverJson(await freePort()), 'app_prefs.json': JSON.stringify({ ...EXTRA, runInBackground: true }) },
   });
   const file = join(dirs.appConfig, 'app_prefs.json');
   const reader = startReader(file);
   let saves = 0;
+  const lost = [];
+  let seen;
   try {
     for (let round = 0; round < KILLS; round++) {
       const c = await startCompanion(dirs);
@@ -75,16 +77,25 @@ test('preference saves survive 100 kills, and a reader never sees the file empty
       });
       await killed;
       await c.exited;
-      const after = JSON.parse(readFileSync(file, 'utf8'));
-      assert.deepEqual(after.extra, EXTRA.extra, `round ${round}: ${JSON.stringify(after)}`);
-      assert.equal(typeof after.runInBackground, 'boolean', `round ${round}`);
-      assert.match(readFileSync(file, 'utf8'), /^\{"[^ \n]*\}$/, 'compact');
+      const text = readFileSync(file, 'utf8');
+      let after = null;
+      try { after = JSON.parse(text); } catch { /* counted below */ }
+      const whole = after !== null && typeof after.runInBackground === 'boolean'
+        && JSON.stringify(after.extra) === JSON.stringify(EXTRA.extra) && /^\{"[^ \n]*\}$/.test(text);
+      if (!whole) {
+        lost.push({ round, text: text.slice(0, 80) });
+        // Put it back, so that each kill is judged on its own.
+        writeFileSync(file, JSON.stringify({ ...EXTRA, runInBackground: true }));
+      }
     }
   } finally {
-    const seen = await reader.stop();
+    seen = await reader.stop();
     dirs.cleanup();
-    assert.ok(seen.reads > 0);
-    assert.equal(seen.badCount, 0, `bad reads: ${JSON.stringify(seen.bad)}`);
   }
+  assert.ok(seen.reads > 0);
+  assert.deepEqual({ brokenByKills: lost.length, brokenReads: seen.badCount }, { brokenByKills: 0, brokenReads: 0 },
+    `${lost.length} of ${KILLS} kills left the file broken or without its members (${JSON.stringify(lost.slice(0, 3))}); `
+    + `${seen.badCount} of ${seen.reads} reads saw it broken (${JSON.stringify(seen.bad)})`);
   assert.ok(saves >= KILLS, `${saves} saves`);
+  t.diagnostic(`${KILLS} kills, ${saves} answered saves, ${seen.reads} reads`);
 });

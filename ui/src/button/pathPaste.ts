@@ -23,12 +23,15 @@ export function isShortcutPath(path: string): boolean {
   return SHORTCUT.test(path)
 }
 
-// Trimmed, then one leading and one trailing double quote removed.
+// Trimmed, then one leading and one trailing double quote removed; a text
+// with other quotes is a quoted program followed by its arguments (the form
+// the app picker stores) and stays whole.
 export function unquote(text: string): string {
-  let out = text.trim()
+  const trimmed = text.trim()
+  let out = trimmed
   if (out.startsWith('"')) out = out.slice(1)
   if (out.endsWith('"')) out = out.slice(0, -1)
-  return out
+  return out.includes('"') ? trimmed : out
 }
 
 export function pasteDecision(pasted: string): PasteDecision {

@@ -69,6 +69,9 @@ describe('pasting into the program path', () => {
     ['firefox', { kind: 'clipboard' }],
     ['""', { kind: 'clipboard' }],
     ['/usr/bin/vlc --fullscreen', { kind: 'asIs' }],
+    ['"/opt/My App/run" --name "two words"', { kind: 'asIs' }],
+    ['  "/usr/bin/env" A=1 /opt/a  ', { kind: 'asIs' }],
+    ['"/usr/bin/gedit', { kind: 'replace', text: '/usr/bin/gedit' }],
   ])('%j → %j', (text, expected) => {
     expect(pasteDecision(text)).toEqual(expected)
   })
