@@ -15,7 +15,7 @@ import { readJson, readText, removeKey, tryWriteJson, writeJson, writeText, STOR
 import { deepCopy, isObject, type JsonObject } from '../util/jsonValue'
 import { layoutEditing } from './layoutEditing'
 import { layoutTransfer } from './layoutTransfer'
-import { makeToast, type Toast, type ToastKind } from './toast'
+import { useToastStore, type ToastKind } from './toast'
 
 type Json = JsonObject
 
@@ -65,7 +65,9 @@ export const useLayoutStore = defineStore('layout', () => {
   const layout = ref<Layout>(defaultLayout(currentLayoutTexts()))
   const currentPageIndex = ref(0)
   const dirty = ref(false)
-  const lastToast = ref<Toast | null>(null)
+  const toasts = useToastStore()
+  // The newest toast; kept here for the callers that hold this store.
+  const lastToast = computed(() => toasts.latest)
   const currentMetrics = ref({ cpu_percent: 0, ram_percent: 0 })
   // The button selected in the editor.
   const selectedId = ref<string | null>(null)
@@ -97,7 +99,7 @@ export const useLayoutStore = defineStore('layout', () => {
   }
 
   function showToast(kind: ToastKind, message: string): void {
-    lastToast.value = makeToast(kind, message)
+    toasts.show(kind, message)
   }
 
   // A layout too large for the page's storage is not kept silently: the
@@ -110,7 +112,7 @@ export const useLayoutStore = defineStore('layout', () => {
   }
 
   function clearToast(): void {
-    lastToast.value = null
+    toasts.clear()
   }
 
   // Every edit goes through here, so every edit is in storage at once.
