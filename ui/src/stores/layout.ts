@@ -111,10 +111,6 @@ export const useLayoutStore = defineStore('layout', () => {
     return false
   }
 
-  function clearToast(): void {
-    toasts.clear()
-  }
-
   // Every edit goes through here, so every edit is in storage at once.
   // Answers whether it could be stored.
   function updateLayout(next: Layout, keepClean = false): boolean {
@@ -292,7 +288,6 @@ export const useLayoutStore = defineStore('layout', () => {
     currentPage,
     currentButtons,
     showToast,
-    clearToast,
     updateLayout,
     saveLayout,
     discardChanges,
