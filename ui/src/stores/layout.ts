@@ -18,7 +18,7 @@ import {
 import { deepCopy, isObject, type JsonObject } from '../util/jsonValue'
 import { layoutEditing } from './layoutEditing'
 import { layoutTransfer } from './layoutTransfer'
-import { makeToast, type Toast, type ToastKind } from './toast'
+import { useToastStore, type ToastKind } from './toast'
 
 type Json = JsonObject
 
@@ -71,7 +71,9 @@ export const useLayoutStore = defineStore('layout', () => {
   // Another dashboard saved while this one held unsaved edits: the person
   // chooses (keep mine and save over it, or take theirs) before any save.
   const savedElsewhere = ref(false)
-  const lastToast = ref<Toast | null>(null)
+  const toasts = useToastStore()
+  // The newest toast; kept here for the callers that hold this store.
+  const lastToast = computed(() => toasts.latest)
   const currentMetrics = ref({ cpu_percent: 0, ram_percent: 0 })
   // The button selected in the editor.
   const selectedId = ref<string | null>(null)
@@ -103,7 +105,7 @@ export const useLayoutStore = defineStore('layout', () => {
   }
 
   function showToast(kind: ToastKind, message: string): void {
-    lastToast.value = makeToast(kind, message)
+    toasts.show(kind, message)
   }
 
   // A layout too large for the page's storage is not kept silently: the
@@ -113,10 +115,6 @@ export const useLayoutStore = defineStore('layout', () => {
     if (failure === null) return true
     showToast('error', `${t('grid.unsaved')}: ${failure}`)
     return false
-  }
-
-  function clearToast(): void {
-    lastToast.value = null
   }
 
   // Every edit goes through here, so every edit is in storage at once.
@@ -349,7 +347,6 @@ export const useLayoutStore = defineStore('layout', () => {
     currentPage,
     currentButtons,
     showToast,
-    clearToast,
     updateLayout,
     saveLayout,
     saveOverOthers,
