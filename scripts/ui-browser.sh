@@ -5,7 +5,8 @@
 # private network namespace), then the grid editor against a companion
 # started for it, the button editor, and the headless dashboard as a person
 # meets it (sign-in, one storage, questions in the browser), open dashboards
-# that follow each other, and the first screen's icons.
+# that follow each other, the first screen's icons, and the dashboard at small
+# sizes, by touch and by keyboard.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -31,6 +32,8 @@ unshare -n bash -c 'ip link set lo up && node --test --test-concurrency=1 button
 unshare -n bash -c 'ip link set lo up && node --test --test-concurrency=1 headless_dashboard.test.mjs' || status=1
 # Two dashboards saving in turn, the kept sign-in, a taken port, board targets: a companion per test.
 unshare -n bash -c 'ip link set lo up && node --test --test-concurrency=1 open_dashboards.test.mjs' || status=1
+# Small windows and large text, toasts, touch and keyboard: a companion for the file.
+unshare -n bash -c 'ip link set lo up && node --test --test-concurrency=1 dashboard_layout.test.mjs' || status=1
 # The first screen's icons from their sets' chunks, and the picker's lists of names: a companion per test.
 unshare -n bash -c 'ip link set lo up && node --test --test-concurrency=1 first_screen.test.mjs' || status=1
 exit $status

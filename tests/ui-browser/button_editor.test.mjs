@@ -123,7 +123,7 @@ function editorDriver(page, s, stored, pad) {
         const sync = pad.messages.findLast((m) => m.type === 'sync_layout')
         return sync && byId(sync.payload, id)
       }, `button ${id} at the pad`),
-    toast: () => page.locator('[data-testid="toast"]').innerText(),
+    toast: () => page.locator('[data-testid="toast"]').last().innerText(),
     calls: () => page.evaluate(() => window.__vlRecord.calls),
   }
   return d

@@ -171,6 +171,8 @@ describe('the server as it is', () => {
     await p.getByTestId('server-problem').waitFor()
     assert.match(await endpoint.innerText(), new RegExp(`:${wsPort}$`), 'the configured port')
     assert.match(await p.getByTestId('server-problem').innerText(), /Address already in use/)
+    assert.equal(await p.getByTestId('server-problem').evaluate((el) => el.scrollWidth > el.clientWidth), false,
+      'the reason is not cut at this width')
     assert.equal(await p.getByTestId('status-dot').getAttribute('data-online'), 'false')
     assert.equal(await p.getByTestId('server-state').getAttribute('data-bind-error'), 'true')
     assert.ok(await p.getByTestId('qr-button').isDisabled())

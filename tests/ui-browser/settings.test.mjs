@@ -322,7 +322,8 @@ describe('settings', () => {
       const again = page.waitForEvent('filechooser')
       await page.click(testid('import-layout'))
       await (await again).setFiles(broken)
-      await eventually(async () => (await page.textContent(testid('toast')))?.includes('Missing rows/cols fields'))
+      // Toasts stack until closed: the newest is the last.
+      await eventually(async () => (await page.textContent(`${testid('toast')}:last-child`))?.includes('Missing rows/cols fields'))
     })
   })
 

@@ -89,6 +89,10 @@ export class FakePageStorage implements PageStorageBridge {
   async write(changes: PageStorageChanges): Promise<void> {
     if (this.held) await new Promise<void>((resolve) => this.held!.push(resolve))
     if (this.failWrites) throw this.failWrites
+    // As the companion refuses a write whose expectations another write broke.
+    for (const [key, text] of Object.entries(changes.expect ?? {})) {
+      if ((this.items[key] ?? null) !== text) throw 'the page storage changed meanwhile'
+    }
     this.writes.push(JSON.parse(JSON.stringify(changes)) as PageStorageChanges)
     for (const key of changes.remove ?? []) delete this.items[key]
     Object.assign(this.items, changes.set ?? {})

@@ -27,6 +27,20 @@ std::filesystem::path staging_path(const std::filesystem::path& file) {
     return staging;
 }
 
+// Whether every key of "expect" holds its text (null: is absent).
+std::expected<bool, std::string> expectations_hold(const Json& items, const Json& expect) {
+    if (!expect.is_object()) return std::unexpected(std::string("\"expect\" must map keys to texts or null"));
+    bool hold = true;
+    for (const auto& [key, text] : expect.items()) {
+        if (!text.is_string() && !text.is_null()) {
+            return std::unexpected(std::string("\"expect\" must map keys to texts or null"));
+        }
+        auto now = items.find(key);
+        hold = hold && (text.is_null() ? now == items.end() : now != items.end() && *now == text);
+    }
+    return hold;
+}
+
 }  // namespace
 
 std::expected<void, std::string> apply_page_storage_changes(Json& items, const Json& changes) {
@@ -35,6 +49,11 @@ std::expected<void, std::string> apply_page_storage_changes(Json& items, const J
     auto remove = changes.find("remove");
     if (set != changes.end() && !is_text_map(*set)) {
         return std::unexpected(std::string("\"set\" must map keys to texts"));
+    }
+    if (auto expect = changes.find("expect"); expect != changes.end()) {
+        auto hold = expectations_hold(items, *expect);
+        if (!hold) return std::unexpected(hold.error());
+        if (!*hold) return std::unexpected(std::string(kPageStorageChangedMeanwhile));
     }
     if (remove != changes.end()) {
         if (!remove->is_array()) return std::unexpected(std::string("\"remove\" must list keys"));

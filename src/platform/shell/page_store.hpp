@@ -24,9 +24,14 @@ inline constexpr std::string_view kPageStoreFileName = "dashboard_storage.json";
 // The event that tells every open page which keys another write changed: {"keys": [key, ...]}.
 inline constexpr std::string_view kPageStorageChangedEvent = "page-storage-changed";
 
+// The refusal of a change whose "expect" no longer holds: another page wrote first.
+inline constexpr std::string_view kPageStorageChangedMeanwhile = "the page storage changed meanwhile";
+
 // Applies {"set": {key: text, ...}, "remove": [key, ...]} (either may be
 // absent; removals first) to `items`; a change of another shape changes
-// nothing and says why.
+// nothing and says why. With "expect": {key: text or null, ...} the change is
+// made only while each key holds that text (null: is absent); otherwise
+// nothing changes and the refusal is kPageStorageChangedMeanwhile.
 std::expected<void, std::string> apply_page_storage_changes(Json& items, const Json& changes);
 
 // The keys whose text differs between two item maps (present in one only, or

@@ -27,6 +27,12 @@ TEST(PageStorageChanges, AppliedOrRefusedWhole) {
         {"remove of another shape", R"({"remove":"a"})", nullptr},
         {"a key to remove that is no text", R"({"remove":["b",1]})", nullptr},
         {"not an object", R"(["a"])", nullptr},
+        // Written only while another page has not written first.
+        {"expectations that hold", R"({"expect":{"a":"1","c":null},"set":{"a":"2"}})", R"({"a":"2","b":"1"})"},
+        {"a text that changed meanwhile", R"({"expect":{"a":"0"},"set":{"a":"2"}})", nullptr},
+        {"a key that appeared meanwhile", R"({"expect":{"b":null},"remove":["a"]})", nullptr},
+        {"a key that went meanwhile", R"({"expect":{"c":"1"},"set":{"a":"2"}})", nullptr},
+        {"an expectation of another shape", R"({"expect":{"a":1},"set":{"a":"2"}})", nullptr},
     };
     for (const auto& c : cases) {
         Json items = Json::parse(R"({"a":"1","b":"1"})");
@@ -34,6 +40,10 @@ TEST(PageStorageChanges, AppliedOrRefusedWhole) {
         EXPECT_EQ(applied.has_value(), c.after != nullptr) << c.what;
         EXPECT_EQ(items, Json::parse(c.after ? c.after : R"({"a":"1","b":"1"})")) << c.what;
     }
+    Json items = Json::parse(R"({"a":"1"})");
+    EXPECT_EQ(apply_page_storage_changes(items, Json::parse(R"({"expect":{"a":"0"}})")).error(),
+              kPageStorageChangedMeanwhile)
+        << "the page tells another page's write by this text";
 }
 
 class PageStoreTest : public testing::Test {

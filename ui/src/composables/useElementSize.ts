@@ -1,15 +1,15 @@
 import { onBeforeUnmount, onMounted, ref, type Ref } from 'vue'
 
-// The size of an element in pixels, kept up to date while it is mounted.
+// The layout size of an element in CSS pixels (the page's own zoom left
+// out), kept up to date while it is mounted.
 export function useElementSize(element: Ref<HTMLElement | null>) {
   const width = ref(0)
   const height = ref(0)
   let observer: ResizeObserver | null = null
 
   function measure(): void {
-    const box = element.value?.getBoundingClientRect()
-    width.value = box?.width ?? 0
-    height.value = box?.height ?? 0
+    width.value = element.value?.offsetWidth ?? 0
+    height.value = element.value?.offsetHeight ?? 0
   }
 
   onMounted(() => {

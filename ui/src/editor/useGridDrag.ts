@@ -1,4 +1,5 @@
 import { computed, onBeforeUnmount, ref, type Ref } from 'vue'
+import { pointInElement, viewportPerCssPixel } from '../composables/pagePoint'
 import { colLimit, minSizeOf, rowLimit, type Rect } from '../layout/geometry'
 import type { LayoutButton } from '../layout/types'
 import {
@@ -41,7 +42,8 @@ export interface GridDragHandlers {
 
 export function useGridDrag(source: GridDragSource, handlers: GridDragHandlers) {
   const drag = ref<ActiveDrag | null>(null)
-  let start = { x: 0, y: 0, min: { w: 1, h: 1 } }
+  // Where the drag began, in the viewport's pixels, and how many of those make a CSS pixel of the canvas.
+  let start = { x: 0, y: 0, scale: 1, min: { w: 1, h: 1 } }
 
   const shownCols = computed(() => source.cols() + (drag.value?.right.spare ?? 0))
   const shownRows = computed(() => source.rows() + (drag.value?.bottom.spare ?? 0))
@@ -54,14 +56,17 @@ export function useGridDrag(source: GridDragSource, handlers: GridDragHandlers) 
 
   function followPointer(e: PointerEvent): void {
     const d = drag.value
-    const box = source.canvas.value?.getBoundingClientRect()
-    if (!d || !box) return
+    const canvas = source.canvas.value
+    if (!d || !canvas) return
+    const at = pointInElement(canvas, e.clientX, e.clientY)
     const edges = growableEdges(d.kind)
-    const nearRight = edges.right && nearFarEdge(e.clientX - box.left, box.width, cells.value.cellW)
-    const nearBottom = edges.bottom && nearFarEdge(e.clientY - box.top, box.height, cells.value.cellH)
+    const nearRight = edges.right && nearFarEdge(at.x, source.width.value, cells.value.cellW)
+    const nearBottom = edges.bottom && nearFarEdge(at.y, source.height.value, cells.value.cellH)
     d.right = stepEdgeGrowth(d.right, nearRight, source.cols(), colLimit(source.cols()))
     d.bottom = stepEdgeGrowth(d.bottom, nearBottom, source.rows(), rowLimit(source.rows()))
-    d.target = dragTarget(d.kind, d.origin, start.min, e.clientX - start.x, e.clientY - start.y, cells.value)
+    const dx = (e.clientX - start.x) / start.scale
+    const dy = (e.clientY - start.y) / start.scale
+    d.target = dragTarget(d.kind, d.origin, start.min, dx, dy, cells.value)
     d.moved = true
     handlers.moving(d, e.clientX, e.clientY)
   }
@@ -88,7 +93,8 @@ export function useGridDrag(source: GridDragSource, handlers: GridDragHandlers) 
   function begin(e: PointerEvent, button: LayoutButton, kind: DragKind): void {
     if (e.button !== 0) return
     const origin = { x: button.x, y: button.y, w: button.w, h: button.h }
-    start = { x: e.clientX, y: e.clientY, min: resizeMinimum(minSizeOf(button.buttonKind), origin) }
+    const scale = source.canvas.value ? viewportPerCssPixel(source.canvas.value) : 1
+    start = { x: e.clientX, y: e.clientY, scale, min: resizeMinimum(minSizeOf(button.buttonKind), origin) }
     drag.value = { id: button.id, kind, origin, target: origin, moved: false, right: NO_GROWTH, bottom: NO_GROWTH }
     window.addEventListener('pointermove', followPointer)
     window.addEventListener('pointerup', release)

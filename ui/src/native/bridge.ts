@@ -17,6 +17,8 @@ export interface NativeEvent {
 export interface PageStorageChanges {
   set?: Record<string, string>
   remove?: string[]
+  // Made only while each key holds this text (null: is absent).
+  expect?: Record<string, string | null>
 }
 
 // The page's storage as a shell keeps it for the page (one master copy of

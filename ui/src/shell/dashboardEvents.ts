@@ -4,6 +4,7 @@ import type { useDialogsStore } from '../stores/dialogs'
 import type { useInputPermissionStore } from '../stores/inputPermission'
 import type { useLayoutStore } from '../stores/layout'
 import type { ListenerBindError, useServerStore } from '../stores/server'
+import { useToastStore } from '../stores/toast'
 import { STORAGE_KEYS } from '../util/storage'
 
 export interface DashboardStores {
@@ -61,7 +62,7 @@ export function dashboardEventHandlers(s: DashboardStores): Array<[string, Event
       const path = field(p, 'path')
       if (typeof buttonId === 'string' && typeof path === 'string') void s.layout.applyImportedSound(buttonId, path)
     }],
-    ['clip-received', (p) => s.layout.showToast('info', clipReceivedMessage(p))],
+    ['clip-received', (p) => useToastStore().show('info', clipReceivedMessage(p))],
     ['board-changed', (p) => {
       if (typeof p === 'string') void s.layout.setBoard(p)
     }],

@@ -11,11 +11,14 @@ import { currentLayoutTexts } from '../layout/texts'
 import type { Layout, LayoutButton, LayoutPage } from '../layout/types'
 import { modeForTheme, setBoardAccent, setMode } from '../theme/colorEngine'
 import { t, translateNativeError } from '../i18n'
-import { readJson, readText, reloadPageStorage, removeKey, tryWriteJson, writeJson, writeText, STORAGE_KEYS } from '../util/storage'
+import {
+  CHANGED_ELSEWHERE, readJson, readText, reloadPageStorage, removeKey, tryWriteJson, tryWriteText, tryWriteTextIfUnchanged,
+  writeJson, writeText, STORAGE_KEYS,
+} from '../util/storage'
 import { deepCopy, isObject, type JsonObject } from '../util/jsonValue'
 import { layoutEditing } from './layoutEditing'
 import { layoutTransfer } from './layoutTransfer'
-import { makeToast, type Toast, type ToastKind } from './toast'
+import { useToastStore, type ToastKind } from './toast'
 
 type Json = JsonObject
 
@@ -68,7 +71,9 @@ export const useLayoutStore = defineStore('layout', () => {
   // Another dashboard saved while this one held unsaved edits: the person
   // chooses (keep mine and save over it, or take theirs) before any save.
   const savedElsewhere = ref(false)
-  const lastToast = ref<Toast | null>(null)
+  const toasts = useToastStore()
+  // The newest toast; kept here for the callers that hold this store.
+  const lastToast = computed(() => toasts.latest)
   const currentMetrics = ref({ cpu_percent: 0, ram_percent: 0 })
   // The button selected in the editor.
   const selectedId = ref<string | null>(null)
@@ -100,7 +105,7 @@ export const useLayoutStore = defineStore('layout', () => {
   }
 
   function showToast(kind: ToastKind, message: string): void {
-    lastToast.value = makeToast(kind, message)
+    toasts.show(kind, message)
   }
 
   // A layout too large for the page's storage is not kept silently: the
@@ -110,10 +115,6 @@ export const useLayoutStore = defineStore('layout', () => {
     if (failure === null) return true
     showToast('error', `${t('grid.unsaved')}: ${failure}`)
     return false
-  }
-
-  function clearToast(): void {
-    lastToast.value = null
   }
 
   // Every edit goes through here, so every edit is in storage at once.
@@ -133,26 +134,39 @@ export const useLayoutStore = defineStore('layout', () => {
   // page's copy and layout.json never part ways; one that was not taken
   // (the push failed) stays unsaved too, the saved copy being left as it was.
   async function saveLayout(): Promise<boolean> {
-    if (savedElsewhere.value || (await followOtherSaves())) return false
-    return storeAndSend()
+    if (savedElsewhere.value) return false
+    return storeAndSend(false)
   }
 
   // The person chose their own edits over the other dashboard's save.
   async function saveOverOthers(): Promise<boolean> {
     savedElsewhere.value = false
-    return storeAndSend()
+    return storeAndSend(true)
   }
 
-  async function storeAndSend(): Promise<boolean> {
+  // The saved copy is written only while no other dashboard has saved since
+  // this page last read it (unless the person chose to save over it); when
+  // one has, this page follows that save as an event would have it.
+  async function storeSavedCopy(overOthers: boolean): Promise<boolean> {
+    const text = JSON.stringify(layout.value)
+    const failure = overOthers ? tryWriteText(STORAGE_KEYS.layout, text) : await tryWriteTextIfUnchanged(STORAGE_KEYS.layout, text)
+    if (failure === CHANGED_ELSEWHERE) {
+      await followOtherSaves()
+      return false
+    }
+    if (failure === null) return true
+    showToast('error', `${t('grid.unsaved')}: ${failure}`)
+    dirty.value = true
+    return false
+  }
+
+  async function storeAndSend(overOthers: boolean): Promise<boolean> {
     const pending = shapesToLoad(layout.value)
     if (pending.length > 0) await loadIconShapes(pending)
     prepareForSave(layout.value)
     const previous = readText(STORAGE_KEYS.layout)
     const sent = cloneLayout(layout.value)
-    if (!storeCopy(STORAGE_KEYS.layout)) {
-      dirty.value = true
-      return false
-    }
+    if (!(await storeSavedCopy(overOthers))) return false
     if (hasBridge()) {
       try {
         await sendLayout(sent)
@@ -203,8 +217,8 @@ export const useLayoutStore = defineStore('layout', () => {
     return true
   }
 
-  // Reads the storage again (another dashboard may have saved unheard) and
-  // follows it; true when this page must not save over it unasked.
+  // Reads the storage again and follows what another dashboard saved;
+  // answers whether the saved copy had changed.
   async function followOtherSaves(): Promise<boolean> {
     try {
       return followSavedCopy(await reloadPageStorage())
@@ -333,7 +347,6 @@ export const useLayoutStore = defineStore('layout', () => {
     currentPage,
     currentButtons,
     showToast,
-    clearToast,
     updateLayout,
     saveLayout,
     saveOverOthers,

@@ -9,7 +9,7 @@ import {
   withRestartTimeout, type NetworkDrafts,
 } from '../settings/networkForm'
 import { ASSUMED_CONFIG, useServerStore } from './server'
-import { useLayoutStore } from './layout'
+import { useToastStore } from './toast'
 
 // The network configuration being edited, and its save-and-restart flow.
 export const useNetworkStore = defineStore('network', () => {
@@ -64,7 +64,7 @@ export const useNetworkStore = defineStore('network', () => {
     } catch (failure) {
       const message = t('serverConfig.saveFailed', { error: errorText(failure) })
       lastSaveError.value = message
-      useLayoutStore().showToast('error', message)
+      useToastStore().show('error', message)
       return
     } finally {
       saving.value = false
@@ -86,7 +86,7 @@ export const useNetworkStore = defineStore('network', () => {
       restarting.value = false
       restartFailed.value = true
       restartMessage.value = message
-      useLayoutStore().showToast('error', message)
+      useToastStore().show('error', message)
     }
   }
 

@@ -7,7 +7,7 @@ import {
 } from '../native/commands'
 import { autostartService } from '../native/services'
 import { useAppInfoStore } from './appInfo'
-import { useLayoutStore } from './layout'
+import { useToastStore } from './toast'
 
 type PreferenceName = 'runInBackground' | 'audioNormalize'
 
@@ -25,7 +25,7 @@ export const usePreferencesStore = defineStore('preferences', () => {
   const autostartBusy = ref(false)
 
   function toast(kind: 'info' | 'error', message: string): void {
-    useLayoutStore().showToast(kind, message)
+    useToastStore().show(kind, message)
   }
 
   async function load(): Promise<void> {

@@ -4,7 +4,8 @@ import { ref } from 'vue'
 import { readText, writeText, STORAGE_KEYS } from '../util/storage'
 
 // The dashboard's text size: the web view's zoom, with the window's minimum
-// size scaled alike so that nothing is cut off.
+// size scaled alike so that nothing is cut off. A browser tab cannot have its
+// zoom set from the page, so there the page zooms its own root instead.
 
 export const UI_SCALES = [1, 1.1, 1.25, 1.4, 1.6] as const
 
@@ -39,7 +40,21 @@ async function applyMinimumSize(factor: number): Promise<void> {
   }
 }
 
+// The window shell shows the page on its own scheme and zooms its web view;
+// any other page (a browser tab, a preview) is zoomed here.
+const WINDOW_SHELL_PROTOCOL = 'velmora:'
+
+export function pageZoomsItself(): boolean {
+  return typeof location === 'undefined' || location.protocol !== WINDOW_SHELL_PROTOCOL
+}
+
+function applyPageZoom(factor: number): void {
+  if (typeof document === 'undefined') return
+  document.documentElement.style.zoom = factor === 1 ? '' : String(factor)
+}
+
 export async function applyUiScale(factor: number): Promise<void> {
+  if (pageZoomsItself()) applyPageZoom(factor)
   if (!hasBridge()) return
   await webviewService.setZoom(factor).catch((error) => console.error('Failed to apply UI scale:', error))
   await applyMinimumSize(factor).catch((error) => console.error('Failed to apply minimum window size:', error))

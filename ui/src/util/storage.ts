@@ -24,6 +24,8 @@ export class CompanionStore implements TextStore {
   private pending: PendingChanges | null = null
   private inFlight: PendingChanges | null = null
   private flushing: Promise<void> | null = null
+  // A conditional write on its way (writeIfUnchanged).
+  private guarded: PendingChanges | null = null
   // The own keys of each reload on its way.
   private readonly watching = new Set<Set<string>>()
 
@@ -85,7 +87,7 @@ export class CompanionStore implements TextStore {
   // Keys whose change is queued or on its way.
   private ownKeys(): Set<string> {
     const keys = new Set<string>()
-    for (const c of [this.pending, this.inFlight]) {
+    for (const c of [this.pending, this.inFlight, this.guarded]) {
       for (const key of [...(c?.set.keys() ?? []), ...(c?.remove ?? [])]) keys.add(key)
     }
     return keys
@@ -94,6 +96,26 @@ export class CompanionStore implements TextStore {
   // A change made while a reload is on its way is this page's, whatever the reload brings.
   private touch(key: string): void {
     for (const keys of this.watching) keys.add(key)
+  }
+
+  // Sets `key` only while the companion still holds `expected` there (null:
+  // absent), after this page's own queued changes: false when another page
+  // wrote it first. Rejects when the write failed otherwise.
+  async writeIfUnchanged(key: string, value: string): Promise<boolean> {
+    await this.settled()
+    const expected = this.items.get(key) ?? null
+    this.touch(key)
+    this.guarded = { set: new Map([[key, value]]), remove: new Set() }
+    try {
+      await this.bridge.write({ set: { [key]: value }, expect: { [key]: expected } })
+    } catch (error) {
+      if (errorText(error) === CHANGED_MEANWHILE) return false
+      throw error
+    } finally {
+      this.guarded = null
+    }
+    this.items.set(key, value)
+    return true
   }
 
   // Resolves once every change made so far has been handed over (or failed).
@@ -135,6 +157,9 @@ export class CompanionStore implements TextStore {
   }
 }
 
+// The companion's refusal of a conditional write that another page's write came before.
+const CHANGED_MEANWHILE = 'the page storage changed meanwhile'
+
 let companion: CompanionStore | null = null
 
 function isTextRecord(value: unknown): value is Record<string, string> {
@@ -161,6 +186,22 @@ export function detachPageStorage(): void {
 // last read or wrote them; empty where the page keeps its own storage.
 export async function reloadPageStorage(): Promise<Set<string>> {
   return companion ? companion.reload() : new Set()
+}
+
+// What tryWriteTextIfUnchanged answers when another page changed the key first.
+export const CHANGED_ELSEWHERE = Symbol('changed elsewhere')
+
+// As tryWriteText, unless another page changed the key since this page last
+// read or wrote it: then nothing is written. Where the page keeps its own
+// storage, or the conditional write fails for another reason, a plain write.
+export async function tryWriteTextIfUnchanged(key: string, value: string): Promise<string | null | typeof CHANGED_ELSEWHERE> {
+  if (!companion) return tryWriteText(key, value)
+  try {
+    return (await companion.writeIfUnchanged(key, value)) ? null : CHANGED_ELSEWHERE
+  } catch (error) {
+    console.error('Failed to keep the page storage:', errorText(error))
+    return tryWriteText(key, value)
+  }
 }
 
 export function pageStorageSettled(): Promise<void> {

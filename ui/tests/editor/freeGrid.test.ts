@@ -8,12 +8,20 @@ import type { LayoutButton } from '../../src/layout/types'
 
 // Every element measures 1200 × 900 px at the page origin, so a 12 × 9
 // grid has cells of 100 × 100 px. Tiles read the stores' metrics and outputs.
+// `zoom` is the page's own zoom: the viewport pixels per CSS pixel.
+function measureElements(zoom = 1): void {
+  vi.spyOn(HTMLElement.prototype, 'offsetWidth', 'get').mockReturnValue(1200)
+  vi.spyOn(HTMLElement.prototype, 'offsetHeight', 'get').mockReturnValue(900)
+  const [w, h] = [1200 * zoom, 900 * zoom]
+  vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue(
+    { left: 0, top: 0, right: w, bottom: h, width: w, height: h, x: 0, y: 0, toJSON: () => ({}) } as DOMRect,
+  )
+}
+
 beforeEach(() => {
   setLocale('en')
   setActivePinia(createPinia())
-  vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue(
-    { left: 0, top: 0, right: 1200, bottom: 900, width: 1200, height: 900, x: 0, y: 0, toJSON: () => ({}) } as DOMRect,
-  )
+  measureElements()
 })
 afterEach(() => vi.restoreAllMocks())
 
@@ -67,6 +75,21 @@ describe('FreeGrid', () => {
     expect(wrapper.emitted('select')).toEqual([['a']])
     expect(committed(wrapper)).toEqual([{ rects: [['a', 3, 0, 3, 3], ['b', 0, 0, 3, 3]], rows: 9, cols: 12 }])
     expect(wrapper.emitted('dragging')?.map((e) => e[3])).toEqual([true, false])
+    wrapper.unmount()
+  })
+
+  // A browser tab at a larger text size zooms the page's root: pointer
+  // positions then count twice as many pixels as the canvas's own sizes.
+  it('counts pointer moves and double-clicks in cells on a zoomed page', async () => {
+    vi.restoreAllMocks()
+    measureElements(2)
+    const wrapper = grid()
+    await wrapper.vm.$nextTick()
+    expect((wrapper.get('[data-testid="grid-canvas"]').element as HTMLElement).style.width).toBe('1200px')
+    drag(wrapper, '[data-tile]', [300, 300], [900, 320])
+    expect(committed(wrapper)).toEqual([{ rects: [['a', 3, 0, 3, 3], ['b', 0, 0, 3, 3]], rows: 9, cols: 12 }])
+    wrapper.get('[data-testid="grid-canvas"]').element.dispatchEvent(new MouseEvent('dblclick', { clientX: 1500, clientY: 840, bubbles: true }))
+    expect(wrapper.emitted('add-at')).toEqual([[7, 4]])
     wrapper.unmount()
   })
 

@@ -106,6 +106,7 @@ describe('another dashboard writes the same storage', () => {
     rows: 9, cols: 12, gridUnit: 3, buttons: [{ id: 'one', label, x: 0, y: 0, w: 3, h: 3 }],
   })
   const shownLabel = (store: ReturnType<typeof useLayoutStore>) => store.currentButtons[0]?.label
+  const storage = () => bridge.storage!
   const savedLabel = () => (JSON.parse(bridge.storage!.items.local_layout) as Layout).buttons[0].label
 
   async function dashboard() {
@@ -163,8 +164,17 @@ describe('another dashboard writes the same storage', () => {
       const store = await dashboard()
       rename(store, 'mine')
       await pageStorageSettled()
-      bridge.storage!.items.local_layout = board('theirs')
-      // Saved before this page heard of it: the save itself finds out.
+      // The other page's save lands just before this page's own, unheard:
+      // the companion refuses this one, and the page asks.
+      const write = storage().write.bind(storage())
+      let raced = false
+      storage().write = async (changes) => {
+        if (!raced && changes.set?.local_layout !== undefined) {
+          raced = true
+          storage().items.local_layout = board('theirs')
+        }
+        return write(changes)
+      }
       expect(await store.saveLayout()).toBe(false)
       expect([store.savedElsewhere, shownLabel(store), savedLabel()]).toEqual([true, 'mine', 'theirs'])
       expect(await store.saveLayout()).toBe(false)
