@@ -192,6 +192,7 @@ IpcHandler unavailable_service(std::string service, std::string why) {
 int run(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     raise_open_file_limit();
+    return_large_blocks_when_freed();
     std::vector<std::string> args(argv, argv + argc);
     std::filesystem::path program = program_file();
     Runtime runtime;

@@ -70,7 +70,7 @@ std::expected<void, std::string> setup_app(App& app) {
     apply_dev_title(app);
     apply_start_visibility(app);
     app.link->dispatcher = make_pad_dispatcher();
-    app.link->blob_handler = [](App& app, BlobSocket blob) { return serve_blob_request(app, std::move(blob.socket)); };
+    app.link->blob_handler = [](App& app, BlobSocket blob) { return serve_blob_request(app, std::move(blob)); };
     remove_stale_part_files(app);
     // A pad that starts streaming gets what is playing at once, with its picture.
     app.audio->capture.request_now_playing_refresh = [&app] { request_now_playing_refresh(app.actions->now_playing); };

@@ -72,6 +72,10 @@ public:
         boost::system::error_code ignored;
         connection_.set_option(tcp::no_delay(true), ignored);
         auto hello = co_await read_hello();
+        if (was_evicted()) {
+            finish();
+            co_return;
+        }
         bool subscribed = co_await subscribe_capture();
         if (subscribed) {
             if (!hello) {
@@ -80,13 +84,18 @@ public:
                 v2_ = co_await set_up_v2(*hello);
                 if (!v2_) ended_ = true;
             }
-            if (!ended_) co_await serve();
+            if (!ended_) {
+                if (env_.started) env_.started();
+                co_await serve();
+            }
         }
         finish();
     }
 
 private:
     enum class Source { capture, client, address, tick };
+
+    bool was_evicted() const { return env_.evicted && env_.evicted(); }
 
     // ---- start ---------------------------------------------------------
 
@@ -438,7 +447,10 @@ private:
         encoder_.reset();
         receiver_.reset();
         if (generation_) release_capture_hub(env_.capture, *generation_);
-        if (write_failure_) log_line("warn", "audio", "client " + peer_text_ + " ended: " + *write_failure_);
+        if (write_failure_ && !was_evicted()) {
+            log_line("warn", "audio", "client " + peer_text_ + " ended: " + *write_failure_);
+        }
+        if (env_.ending) env_.ending();
         boost::system::error_code ignored;
         connection_.shutdown(tcp::socket::shutdown_both, ignored);
         connection_.close(ignored);

@@ -32,6 +32,13 @@ struct RelaySessionEnv {
     // How long a write to the client may take before it counts as failed: a
     // client that stops reading cannot hold the session and its memory.
     std::chrono::milliseconds write_timeout{std::chrono::seconds(10)};
+    // Called once the session streams (its header is out), and once it ends,
+    // before its connection closes.
+    std::function<void()> started = {};
+    std::function<void()> ending = {};
+    // True once the session was evicted to make room for a newer one: it
+    // ends without a word (the eviction is logged where it is decided).
+    std::function<bool()> evicted = {};
 };
 // How long the hello may take.
 inline constexpr std::chrono::milliseconds kRelayHelloWait{400};

@@ -25,6 +25,7 @@
 #include "clip/clipboard_access.hpp"
 #include "clip/received_files.hpp"
 #include "core/app.hpp"
+#include "link/link_state.hpp"
 #include "platform/runtime.hpp"
 #include "platform/shell/shell.hpp"
 #include "util/error_text.hpp"
@@ -53,10 +54,11 @@ std::unexpected<HttpFailure> failure(int status, std::string message) {
     return std::unexpected(HttpFailure{status, std::move(message)});
 }
 
-// One read of at most the buffer's size, abandoned after 30 seconds: the
+// One read of at most the buffer's size, abandoned at the deadline: the
 // bytes read (0 once the peer has closed its side), or the failure.
-asio::awaitable<HttpResult<std::size_t>> read_with_timeout(tcp::socket& socket, asio::mutable_buffer buffer) {
-    asio::steady_timer timer(socket.get_executor(), kReadTimeout);
+asio::awaitable<HttpResult<std::size_t>> read_before(tcp::socket& socket, asio::mutable_buffer buffer,
+                                                     std::chrono::steady_clock::time_point deadline) {
+    asio::steady_timer timer(socket.get_executor(), deadline);
     auto first = co_await (socket.async_read_some(buffer, use_tuple) || timer.async_wait(use_tuple));
     if (first.index() == 1) co_return failure(408, "timeout");
     auto [error, count] = std::get<0>(first);
@@ -65,16 +67,26 @@ asio::awaitable<HttpResult<std::size_t>> read_with_timeout(tcp::socket& socket, 
     co_return count;
 }
 
+// One read of at most the buffer's size, abandoned after 30 seconds.
+asio::awaitable<HttpResult<std::size_t>> read_with_timeout(tcp::socket& socket, asio::mutable_buffer buffer) {
+    co_return co_await read_before(socket, buffer, std::chrono::steady_clock::now() + kReadTimeout);
+}
+
+// The head, within one deadline for all of it.
 asio::awaitable<HttpResult<BlobRequest>> read_head(tcp::socket& socket) {
+    auto deadline = std::chrono::steady_clock::now() + kHeadDeadline;
     std::string head;
     std::array<char, kHeadReadPiece> piece{};
     for (;;) {
-        auto count = co_await read_with_timeout(socket, asio::buffer(piece));
+        auto count = co_await read_before(socket, asio::buffer(piece), deadline);
         if (!count) co_return std::unexpected(count.error());
         if (*count == 0) co_return failure(400, "closed");
         head.append(piece.data(), *count);
-        if (head_end(head)) co_return parse_blob_request(head);
-        if (head.size() > kHeadLimit) co_return failure(431, "header too large");
+        switch (head_state(head)) {
+            case HeadState::too_large: co_return failure(431, "header too large");
+            case HeadState::complete: co_return parse_blob_request(head);
+            case HeadState::incomplete: break;
+        }
     }
 }
 
@@ -344,8 +356,17 @@ void remove_stale_part_files(App& app) {
     }
 }
 
-asio::awaitable<void> serve_blob_request(App& app, tcp::socket socket) {
+asio::awaitable<void> serve_blob_request(App& app, BlobSocket blob) {
+    tcp::socket& socket = blob.socket;
     auto request = co_await read_head(socket);
+    bool evicted = blob.pending.evicted();
+    blob.pending.release();
+    if (evicted) {  // shut down already, to make room for newer connections
+        boost::system::error_code ec;
+        auto peer = socket.remote_endpoint(ec);
+        app.link->shed_waiting.note(ec ? std::string("?") : peer.address().to_string());
+        co_return;
+    }
     if (!request) {
         co_await answer_failure(socket, request.error(), true);
         co_return;

@@ -50,6 +50,13 @@ std::optional<std::size_t> head_end(std::string_view bytes) {
     return at + kHeadTerminator.size();
 }
 
+HeadState head_state(std::string_view bytes) {
+    auto end = head_end(bytes);
+    std::size_t head_size = end ? *end - kHeadTerminator.size() : bytes.size();
+    if (head_size > kHeadLimit) return HeadState::too_large;
+    return end ? HeadState::complete : HeadState::incomplete;
+}
+
 std::expected<BlobRequest, HttpFailure> parse_blob_request(std::string_view bytes) {
     BlobRequest request;
     auto end = head_end(bytes);

@@ -33,6 +33,13 @@ struct HttpFailure {
 // "\r\n\r\n", or nullopt.
 std::optional<std::size_t> head_end(std::string_view bytes);
 
+// What the bytes read so far make of the head: its end is still to come,
+// it is complete, or it is too large (more than kHeadLimit bytes before
+// its end, or that many without an end). The size is judged first, so a
+// head that is too large is refused however it ends.
+enum class HeadState { incomplete, complete, too_large };
+HeadState head_state(std::string_view bytes);
+
 // Parses a complete head (`bytes` holds "\r\n\r\n"); a chunked
 // Transfer-Encoding is refused with 411 whatever the method.
 std::expected<BlobRequest, HttpFailure> parse_blob_request(std::string_view bytes);

@@ -14,15 +14,33 @@ struct BroadcastChannelCore {
         std::size_t unread = 0;  // subscribers that still have to take it
     };
 
-    explicit BroadcastChannelCore(std::size_t capacity) : slots(std::max<std::size_t>(capacity, 1)) {}
+    BroadcastChannelCore(std::size_t capacity, std::size_t capacity_bytes)
+        : slots(std::max<std::size_t>(capacity, 1)), capacity_bytes(capacity_bytes) {}
 
-    std::uint64_t oldest_kept() const { return head > slots.size() ? head - slots.size() : 0; }
+    std::uint64_t oldest_kept() const { return tail; }
     Slot& slot(std::uint64_t seq) { return slots[seq % slots.size()]; }
 
     // Marks one text as taken by one subscriber, freeing it after the last.
     void mark_read(std::uint64_t seq) {
         Slot& s = slot(seq);
-        if (s.unread > 0 && --s.unread == 0) s.text.reset();
+        if (s.unread > 0 && --s.unread == 0) free_text(s);
+    }
+
+    void free_text(Slot& s) {
+        if (s.text) kept_bytes -= s.text->size();
+        s.text.reset();
+        s.unread = 0;
+    }
+
+    // Keeps the text as the newest, dropping the oldest while there are too
+    // many or, the newest aside, too many bytes of them.
+    void keep(SharedText text, std::size_t readers) {
+        if (head - tail == slots.size()) free_text(slot(tail++));
+        Slot& newest = slot(head++);
+        kept_bytes += text->size();
+        newest.text = std::move(text);
+        newest.unread = readers;
+        while (kept_bytes - newest.text->size() > capacity_bytes && tail + 1 < head) free_text(slot(tail++));
     }
 
     std::vector<Waker> wakers() const {
@@ -34,7 +52,10 @@ struct BroadcastChannelCore {
 
     std::mutex lock;
     std::vector<Slot> slots;
-    std::uint64_t head = 0;  // sequence number of the next text sent
+    const std::size_t capacity_bytes;
+    std::size_t kept_bytes = 0;  // of the texts still held
+    std::uint64_t tail = 0;      // sequence number of the oldest text kept
+    std::uint64_t head = 0;      // sequence number of the next text sent
     std::size_t senders = 1;
     std::uint64_t next_subscriber = 1;
     std::unordered_map<std::uint64_t, Waker> subscribers;
@@ -50,7 +71,8 @@ void wake_all(const std::vector<Waker>& wakers) {
 
 }  // namespace
 
-BroadcastSender::BroadcastSender(std::size_t capacity) : core_(std::make_shared<BroadcastChannelCore>(capacity)) {}
+BroadcastSender::BroadcastSender(std::size_t capacity, std::size_t capacity_bytes)
+    : core_(std::make_shared<BroadcastChannelCore>(capacity, capacity_bytes)) {}
 
 BroadcastSender::BroadcastSender(const BroadcastSender& other) : core_(other.core_) {
     if (!core_) return;
@@ -90,10 +112,7 @@ bool BroadcastSender::send(SharedText text) const {
     {
         std::lock_guard guard(core_->lock);
         if (core_->subscribers.empty()) return false;
-        auto& slot = core_->slot(core_->head);
-        slot.text = std::move(text);
-        slot.unread = core_->subscribers.size();
-        ++core_->head;
+        core_->keep(std::move(text), core_->subscribers.size());
         to_wake = core_->wakers();
     }
     wake_all(to_wake);

@@ -1,6 +1,7 @@
 // A bounded one-to-many channel of finished message texts. Each subscriber
 // receives every text sent after it subscribed, in order; the channel keeps
-// the last `capacity` texts, so a subscriber that falls further behind loses
+// the last `capacity` texts, and of those no more than `capacity_bytes` of
+// text (the newest always), so a subscriber that falls further behind loses
 // the oldest and learns on its next receive how many it lost. A send with no
 // subscriber is discarded. Nothing here waits: a subscriber is told through
 // its waker that something may be ready and then takes it with try_receive.
@@ -53,8 +54,10 @@ private:
 
 class BroadcastSender {
 public:
-    // A new channel keeping at most `capacity` texts (at least one).
-    explicit BroadcastSender(std::size_t capacity);
+    // A new channel keeping at most `capacity` texts (at least one) and, of
+    // the texts a subscriber still has to take, at most `capacity_bytes`
+    // bytes beyond the newest text.
+    explicit BroadcastSender(std::size_t capacity, std::size_t capacity_bytes = SIZE_MAX);
     BroadcastSender(const BroadcastSender& other);
     BroadcastSender& operator=(const BroadcastSender& other);
     BroadcastSender(BroadcastSender&&) noexcept = default;

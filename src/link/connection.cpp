@@ -14,6 +14,7 @@
 
 #include "core/app.hpp"
 #include "link/blob_socket.hpp"
+#include "link/link_limits.hpp"
 #include "link/link_state.hpp"
 #include "link/origin_rule.hpp"
 #include "link/pad_session.hpp"
@@ -97,12 +98,13 @@ asio::awaitable<SniffVerdict> sniff_first_bytes(tcp::socket& socket) {
     }
 }
 
-asio::awaitable<void> hand_to_blob_handler(App& app, tcp::socket socket) {
+asio::awaitable<void> hand_to_blob_handler(App& app, tcp::socket socket, PendingTicket pending) {
     if (const BlobHandler& handler = app.link->blob_handler) {
-        BlobSocket blob{std::move(socket)};
+        BlobSocket blob{std::move(socket), std::move(pending)};
         co_await handler(app, std::move(blob));
         co_return;
     }
+    pending.release();
     boost::system::error_code ignored;
     socket.shutdown(tcp::socket::shutdown_both, ignored);
     socket.close(ignored);
@@ -142,10 +144,6 @@ asio::awaitable<std::expected<void, std::string>> read_and_accept_handshake(WsSt
     co_return std::expected<void, std::string>{};
 }
 
-// How long the opening handshake may take after the sniff: a socket that
-// stays silent or trickles its request holds a descriptor no longer.
-constexpr std::chrono::seconds kHandshakeDeadline{10};
-
 // The server side of the opening handshake, any path, no subprotocol and no
 // extension, within the handshake deadline. A browser page from elsewhere is
 // refused with 403 before the upgrade.
@@ -168,7 +166,9 @@ std::string peer_text(const tcp::endpoint& peer) { return peer.address().to_stri
 
 }  // namespace
 
-asio::awaitable<void> handle_connection(tcp::socket socket, tcp::endpoint peer, BroadcastSender hub, App& app) {
+// `share` is only held: it goes back when the task ends, after the socket closed.
+asio::awaitable<void> handle_connection(tcp::socket socket, tcp::endpoint peer, BroadcastSender hub,
+                                       [[maybe_unused]] DescriptorShare share, App& app) {
     LinkState& link = *app.link;
     WsStream ws(std::move(socket));
     tcp::socket& raw = beast::get_lowest_layer(ws).socket();
@@ -178,10 +178,14 @@ asio::awaitable<void> handle_connection(tcp::socket socket, tcp::endpoint peer, 
     PendingTicket pending =
         link.pending.admit(peer.address().to_string(), [descriptor] { shut_down_both_ways(descriptor); });
     SniffVerdict verdict = co_await sniff_first_bytes(raw);
-    if (verdict == SniffVerdict::blob) pending.release();
-    if (pending.evicted()) co_return;
+    if (pending.evicted()) {
+        link.shed_waiting.note(peer.address().to_string());
+        co_return;
+    }
     if (verdict == SniffVerdict::blob) {
-        co_await hand_to_blob_handler(app, ws.next_layer().release_socket());
+        // Still pending until its head is complete: a head that trickles in
+        // holds a descriptor as long as a silent socket does.
+        co_await hand_to_blob_handler(app, ws.next_layer().release_socket(), std::move(pending));
         co_return;
     }
     std::string conn = peer_text(peer);

@@ -10,12 +10,16 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "link/broadcast_channel.hpp"
+#include "platform/descriptor_budget.hpp"
 
 namespace vl {
 
 struct App;
 
+// `share` is the connection's part of the descriptor budget, given back
+// when the task ends.
 boost::asio::awaitable<void> handle_connection(boost::asio::ip::tcp::socket socket,
-                                               boost::asio::ip::tcp::endpoint peer, BroadcastSender hub, App& app);
+                                               boost::asio::ip::tcp::endpoint peer, BroadcastSender hub,
+                                               DescriptorShare share, App& app);
 
 }  // namespace vl

@@ -56,6 +56,11 @@ std::optional<std::string> TextQueue::pop() {
     return text;
 }
 
+std::size_t TextQueue::size() const {
+    std::lock_guard guard(lock_);
+    return texts_.size();
+}
+
 void TextQueue::close() {
     Waker released;
     std::lock_guard guard(lock_);

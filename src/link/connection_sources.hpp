@@ -11,6 +11,7 @@
 #include <string>
 
 #include "link/broadcast_channel.hpp"
+#include "link/link_limits.hpp"
 
 namespace vl {
 
@@ -30,10 +31,6 @@ private:
     Waker waker_;
 };
 
-// Texts meant for one pad that may wait in its queue; a pad that lets more
-// pile up is not reading and is closed.
-inline constexpr std::size_t kQueuedTextLimit = 256;
-
 // A bounded queue of encoded texts. Once closed it takes nothing more and
 // lets its waker go, so that senders kept elsewhere hold no connection alive.
 // A push beyond the limit drops what waits, closes the queue and marks it
@@ -46,6 +43,7 @@ public:
     // False once the queue is closed.
     bool push(std::string text);
     std::optional<std::string> pop();
+    std::size_t size() const;
     void close();
     bool overflowed() const;
 

@@ -16,12 +16,10 @@
 #include <boost/asio/strand.hpp>
 
 #include "link/broadcast_channel.hpp"
+#include "link/link_limits.hpp"
 #include "util/json.hpp"
 
 namespace vl {
-
-// Messages kept for the slowest pad before it starts losing them.
-inline constexpr std::size_t kHubCapacity = 256;
 
 // Whether a pad in standby receives this broadcast: only layouts reach it.
 // Every encoded "sync_layout" contains the type exactly so written.

@@ -19,13 +19,22 @@
 #include "link/pad_context.hpp"
 #include "link/pending_connections.hpp"
 #include "link/server_status.hpp"
+#include "link/shed_log.hpp"
+#include "platform/descriptor_budget.hpp"
+#include "platform/process_limits.hpp"
 
 namespace vl {
 
 class LinkState {
 public:
     explicit LinkState(boost::asio::any_io_executor executor, LinkEvents events = {})
-        : events(std::move(events)), clients(this->events, executor), WS_HUB(std::move(executor)) {}
+        : events(std::move(events)),
+          clients(this->events, executor),
+          WS_HUB(executor),
+          shed_waiting(executor, "ws", "dropped connections still waiting for their request, oldest first"),
+          shed_refused(std::move(executor), "ws",
+                       "refused connections, the descriptors left are kept for pads and the dashboard"),
+          descriptors(connection_share_of(open_file_limit())) {}
     LinkState(const LinkState&) = delete;
     LinkState& operator=(const LinkState&) = delete;
 
@@ -33,8 +42,15 @@ public:
     ClientRegistry clients;
     WsHub WS_HUB;
     WsServerStatusCell server_status;
-    // Connections still sniffed or in their handshake, bounded.
+    // Connections still sniffed, in their handshake or sending a blob head, bounded.
     PendingConnections pending;
+    // What the bounds shed, in a few log lines however many.
+    ShedLog shed_waiting;
+    ShedLog shed_refused;
+    // What connections from the network (pads, blob transfers, relay
+    // sessions) may hold of the process's descriptors, taken from its limit
+    // at start-up; the rest is the dashboard's and the program's own.
+    DescriptorBudget descriptors;
 
     // Every valid pad message goes here; while none is installed, valid
     // messages are ignored like messages of an unknown type.

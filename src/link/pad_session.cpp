@@ -12,13 +12,16 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/app.hpp"
 #include "link/envelope.hpp"
 #include "link/hello.hpp"
+#include "link/link_limits.hpp"
 #include "link/link_state.hpp"
 #include "platform/runtime.hpp"
+#include "platform/socket_state.hpp"
 #include "platform/wakeup.hpp"
 #include "util/error_text.hpp"
 #include "util/log.hpp"
@@ -28,11 +31,12 @@ namespace {
 
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 
-inline constexpr std::size_t kMaxMessageBytes = 64u << 20;
 // A read buffer grown past this by a large message is given back afterwards.
 inline constexpr std::size_t kKeptReadBufferBytes = 64u << 10;
 // How long a closing handshake may take before the connection is dropped.
 inline constexpr std::chrono::seconds kCloseTimeout{5};
+// How often a write under way is looked at for bytes the pad has taken.
+inline constexpr std::chrono::seconds kWriteWatchPeriod{1};
 
 void configure_open_stream(WsStream& ws) {
     ws.read_message_max(kMaxMessageBytes);
@@ -58,7 +62,10 @@ public:
           wake_(std::make_shared<Wakeup>(ws_.get_executor())),
           hub_(hub.subscribe(wake_->waker())),
           outbox_(std::make_shared<TextQueue>(wake_->waker())),
-          direct_(std::make_shared<TextQueue>(wake_->waker())),
+          // Bounded by the reader, which waits while it is full.
+          direct_(std::make_shared<TextQueue>(wake_->waker(), SIZE_MAX)),
+          reply_room_(std::make_shared<Wakeup>(ws_.get_executor())),
+          watch_timer_(ws_.get_executor()),
           context_(app, guard_.conn(), peer.address().to_string(), peer.port(), OutboxSender(outbox_), direct_),
           random_(std::random_device{}()) {
         guard_.kick()->set_waker(wake_->waker());
@@ -66,6 +73,8 @@ public:
     }
 
     asio::awaitable<void> run() {
+        asio::co_spawn(ws_.get_executor(), [self = shared_from_this()] { return self->watch_writes(); },
+                       asio::detached);
         co_await greet();
         asio::co_spawn(ws_.get_executor(), [self = shared_from_this()] { return self->read_frames(); },
                        asio::detached);
@@ -81,8 +90,42 @@ private:
 
     asio::awaitable<bool> write_text(std::string_view text) {
         ws_.text(true);
+        writing_ = true;
+        note_write_progress(std::nullopt);  // the watch reads the count at its next look
         auto [ec, size] = co_await ws_.async_write(asio::buffer(text.data(), text.size()), use_tuple);
+        writing_ = false;
         co_return !ec;
+    }
+
+    int descriptor() { return beast::get_lowest_layer(ws_).socket().native_handle(); }
+
+    void note_write_progress(std::optional<std::uint64_t> taken) {
+        taken_by_peer_ = taken;
+        write_progress_ = std::chrono::steady_clock::now();
+    }
+
+    // Closes a pad whose socket has taken no byte for the stall limit while
+    // a write waits on it: a pad that reads nothing holds no memory for long.
+    asio::awaitable<void> watch_writes() {
+        while (!finished_) {
+            watch_timer_.expires_after(kWriteWatchPeriod);
+            co_await watch_timer_.async_wait(use_tuple);
+            if (finished_ || !writing_) continue;
+            auto taken = bytes_taken_by_peer(descriptor());
+            if (!taken || taken != taken_by_peer_) {
+                note_write_progress(taken);
+                continue;
+            }
+            if (std::chrono::steady_clock::now() - write_progress_ < kWriteStallLimit) continue;
+            if (!stopping_) {
+                stopping_ = true;
+                log_line("warn", "ws",
+                         "client " + addr() + " took no byte for " + std::to_string(kWriteStallLimit.count()) +
+                             " s, closing");
+            }
+            close_socket();
+            break;
+        }
     }
 
     // The layout as stored now; a failed write shows on the next one.
@@ -108,6 +151,7 @@ private:
             co_await wake_->wait();
         }
         stopping_ = true;
+        writer_done_ = true;
     }
 
     // Handles one ready source, chosen at random among the ready ones so
@@ -167,8 +211,20 @@ private:
         if (stop_if_replies_pile_up()) co_return true;
         auto text = queue.pop();
         if (!text) co_return false;
+        if (&queue == direct_.get()) reply_room_->raise();
         running_ = co_await write_text(*text);
         co_return true;
+    }
+
+    // Back-pressure: while this pad's direct replies fill their queue, its
+    // next frame waits in the socket, so a pad that sends much and reads
+    // gets every answer, and one that reads nothing stops being read.
+    asio::awaitable<void> wait_for_reply_room() {
+        for (;;) {
+            reply_room_->clear();
+            if (writer_done_ || direct_->size() < kDirectReplyLimit) co_return;
+            co_await reply_room_->wait();
+        }
     }
 
     asio::awaitable<void> read_frames() {
@@ -183,6 +239,8 @@ private:
                 if (ws_.got_text()) {
                     co_await dispatch(buffer);
                 }
+                co_await wait_for_reply_room();
+                if (writer_done_) break;
                 // The writer may be stuck on a pad that reads nothing; the reader ends it.
                 if (stop_if_replies_pile_up()) break;
                 buffer.consume(buffer.size());
@@ -205,9 +263,9 @@ private:
         co_await link_.dispatcher(context_, std::move(*message));
     }
 
-    // Ends the connection once a queue of replies overflowed; logged once.
+    // Ends the connection once the clip replies overflowed; logged once.
     bool stop_if_replies_pile_up() {
-        if (!outbox_->overflowed() && !direct_->overflowed()) return false;
+        if (!outbox_->overflowed()) return false;
         if (!stopping_) {
             stopping_ = true;
             log_line("warn", "ws", "client " + addr() + " does not read its replies, closing");
@@ -227,6 +285,7 @@ private:
 
     asio::awaitable<void> wait_for_reader() {
         if (!reader_done_) close_socket();
+        reply_room_->raise();
         while (!reader_done_) {
             wake_->clear();
             if (reader_done_) break;
@@ -236,6 +295,8 @@ private:
 
     // Leaves the hub, closes the queues and the connection, then unregisters.
     void finish() {
+        finished_ = true;
+        watch_timer_.cancel();
         guard_.kick()->set_waker(nullptr);
         hub_.reset();
         outbox_->close();
@@ -260,12 +321,19 @@ private:
     std::optional<BroadcastReceiver> hub_;
     std::shared_ptr<TextQueue> outbox_;
     std::shared_ptr<TextQueue> direct_;
+    std::shared_ptr<Wakeup> reply_room_;  // raised when a direct reply leaves its queue
+    asio::steady_timer watch_timer_;
     PadContext context_;
     std::minstd_rand random_;
     // Touched only on the connection's strand.
     bool running_ = true;
     bool reader_done_ = false;
     bool stopping_ = false;  // the writer ended the connection: the reader's end is no news
+    bool writer_done_ = false;
+    bool finished_ = false;
+    bool writing_ = false;
+    std::optional<std::uint64_t> taken_by_peer_;  // as last seen while writing
+    std::chrono::steady_clock::time_point write_progress_{};
 };
 
 }  // namespace

@@ -17,6 +17,10 @@ void PendingTicket::release() {
     if (PendingConnections* owner = std::exchange(owner_, nullptr)) owner->release(id_);
 }
 
+void PendingTicket::settle() {
+    if (owner_) owner_->settle(id_);
+}
+
 PendingConnections::PendingConnections(PendingLimits limits)
     : limits_{std::max<std::size_t>(1, limits.per_address), std::max<std::size_t>(1, limits.total)} {}
 
@@ -27,9 +31,44 @@ PendingTicket PendingConnections::admit(const std::string& address, std::functio
     entries_.emplace(id, Entry{address, std::move(evict), evicted});
     std::set<std::uint64_t>& same_address = by_address_[address];
     same_address.insert(id);
-    while (same_address.size() > limits_.per_address) evict_locked(*same_address.begin());
-    while (entries_.size() > limits_.total) evict_locked(entries_.begin()->first);
+    auto itself = [](std::uint64_t each) { return each; };
+    auto key = [](const auto& entry) { return entry.first; };
+    bool admitted = true;
+    while (admitted && same_address.size() > limits_.per_address) {
+        admitted = evict_first_unsettled(same_address, itself, id);
+    }
+    while (admitted && entries_.size() > limits_.total) admitted = evict_first_unsettled(entries_, key, id);
+    if (!admitted) {
+        evicted->store(true);
+        forget_locked(id);
+    }
     return PendingTicket(*this, id, std::move(evicted));
+}
+
+template <class Ids, class IdOf>
+bool PendingConnections::evict_first_unsettled(const Ids& ids, IdOf id_of, std::uint64_t newcomer) {
+    for (const auto& each : ids) {
+        std::uint64_t id = id_of(each);
+        if (id == newcomer || entries_.at(id).settled) continue;
+        evict_locked(id);
+        return true;
+    }
+    return false;
+}
+
+bool PendingConnections::evict_oldest() {
+    std::lock_guard guard(lock_);
+    for (const auto& [id, entry] : entries_) {
+        if (entry.settled) continue;
+        evict_locked(id);
+        return true;
+    }
+    return false;
+}
+
+void PendingConnections::settle(std::uint64_t id) {
+    std::lock_guard guard(lock_);
+    if (auto found = entries_.find(id); found != entries_.end()) found->second.settled = true;
 }
 
 std::size_t PendingConnections::pending_count() {

@@ -1,10 +1,15 @@
 // Connections on the WebSocket port that are neither a pad nor a blob
-// transfer yet: still being sniffed, or in their opening handshake. Each
+// transfer yet: still being sniffed, in their opening handshake, or still
+// sending a blob request's head. Each
 // holds a descriptor and a task while it says nothing, so their number is
 // bounded per peer address and in total. When a new connection would break
 // a bound, the OLDEST pending one (of that address, then of all) is evicted,
 // never the newcomer: a real pad behind a flood of silent sockets from its
 // own address still gets in, and a flood only ever holds the last few.
+//
+// The same bounds serve connections that go on counting once they are
+// under way (relay sessions): a settled connection is never evicted, and
+// when only settled ones hold a bound, the newcomer is the one refused.
 #pragma once
 
 #include <atomic>
@@ -18,17 +23,9 @@
 #include <string>
 #include <unordered_map>
 
-namespace vl {
+#include "link/link_limits.hpp"
 
-// A pad needs one pending connection for a few milliseconds (its handshake),
-// a blob transfer one until its first ten bytes are in. Even twenty pads of
-// one household reconnecting at once, each with a few transfers starting,
-// stay far below either bound; an address with more than 32 connections that
-// say nothing is not a pad.
-inline constexpr std::size_t kMaxPendingPerAddress = 32;
-// Well under the descriptor limit (raised at start-up), so that pads, the
-// dashboard and the relay always find descriptors left.
-inline constexpr std::size_t kMaxPendingTotal = 512;
+namespace vl {
 
 struct PendingLimits {
     std::size_t per_address = kMaxPendingPerAddress;
@@ -46,9 +43,12 @@ public:
     PendingTicket& operator=(PendingTicket&&) = delete;
     ~PendingTicket();
 
-    // True once the connection was evicted to make room for a newer one.
+    // True once the connection was evicted to make room for a newer one,
+    // or (right after `admit`) when it was refused.
     bool evicted() const { return evicted_->load(); }
     void release();
+    // Keeps the connection counted but never evicts it from now on.
+    void settle();
 
 private:
     friend class PendingConnections;
@@ -70,9 +70,15 @@ public:
     // Each connection evicted to keep the bounds is marked so and its `evict`
     // is called, under the lock, so that its task cannot close the socket
     // meanwhile; `evict` must only wake that task up (a shutdown), quickly.
+    // A newcomer that only settled connections stand in the way of is
+    // refused: its ticket comes back evicted, its `evict` not called.
     PendingTicket admit(const std::string& address, std::function<void()> evict);
 
     std::size_t pending_count();
+
+    // Evicts the oldest pending connection that has not settled, to make
+    // room for a newer one when descriptors run short; false when there is none.
+    bool evict_oldest();
 
 private:
     friend class PendingTicket;
@@ -80,8 +86,14 @@ private:
         std::string address;
         std::function<void()> evict;
         std::shared_ptr<std::atomic<bool>> evicted;
+        bool settled = false;
     };
     void release(std::uint64_t id);
+    void settle(std::uint64_t id);
+    // Evicts the oldest entry of `ids` that has not settled, the newcomer
+    // aside; false when there is none.
+    template <class Ids, class IdOf>
+    bool evict_first_unsettled(const Ids& ids, IdOf id_of, std::uint64_t newcomer);
     void evict_locked(std::uint64_t id);
     void forget_locked(std::uint64_t id);
 

@@ -44,10 +44,30 @@ void report_listening(LinkState& link, std::uint16_t port, const std::string& ad
     link.events.tray_changed();
 }
 
+// A descriptor share for a new connection. With none left, the oldest
+// connection still waiting for its request makes room; with none of those
+// either (or too many still closing), the newcomer is refused: pads, blob
+// transfers under way and the reserve (the dashboard's) are never touched.
+std::optional<DescriptorShare> share_for_connection(App& app) {
+    LinkState& link = *app.link;
+    DescriptorBudget& budget = link.descriptors;
+    if (auto share = budget.try_take()) return share;
+    auto beyond = budget.take_beyond();
+    if (!beyond || !link.pending.evict_oldest()) return std::nullopt;
+    return beyond;
+}
+
 // Starts the connection task of one accepted connection, on its own strand.
 void start_connection(App& app, tcp::socket socket, const tcp::endpoint& peer, const BroadcastSender& hub) {
+    auto share = share_for_connection(app);
+    if (!share) {
+        app.link->shed_refused.note(peer.address().to_string());
+        boost::system::error_code ignored;
+        socket.close(ignored);
+        return;
+    }
     auto executor = socket.get_executor();
-    asio::co_spawn(executor, handle_connection(std::move(socket), peer, hub, app), asio::detached);
+    asio::co_spawn(executor, handle_connection(std::move(socket), peer, hub, std::move(*share), app), asio::detached);
 }
 
 }  // namespace
@@ -67,7 +87,7 @@ asio::awaitable<void> run_ws_server(App& app) {
         co_return;
     }
     report_listening(link, port, address);
-    BroadcastSender hub(kHubCapacity);
+    BroadcastSender hub(kHubCapacity, kHubCapacityBytes);
     co_await link.WS_HUB.install_sender(hub);
     // An accept that fails for good ends the task without a log line; open
     // connections keep running and keep receiving broadcasts.

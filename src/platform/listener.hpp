@@ -48,7 +48,11 @@ struct AcceptLog {
 // for good. A failure that passes (the peer gave up, a descriptor or memory
 // limit, a signal, an error already pending on the new connection) is logged
 // as "<failure>, retrying: <error>" (level warn) and accepting resumes after
-// kAcceptRetryPause. Returns the error text of the failure that ended the
+// kAcceptRetryPause. Out of descriptors, a spare one held for that moment
+// accepts the waiting connection and closes it at once (logged as
+// "<failure>: out of descriptors, <n> waiting connection(s) closed"), so
+// that a listener short of descriptors refuses the newest instead of
+// leaving everyone waiting. Returns the error text of the failure that ended the
 // loop, nothing when the acceptor was closed or the task aborted. Each
 // accepted socket gets a strand of its own on the acceptor's io_context.
 // Run it on the acceptor's executor.

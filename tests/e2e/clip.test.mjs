@@ -257,6 +257,10 @@ test('every failure of a blob request has its status and message', async () => {
     expect(await rawHttp(wsPort, 'GET /blob/x HTTP/1.1\r\nTransfer-Encoding: cHuNkEd\r\n\r\n'), 411, 'Length Required', 'chunked not supported');
     expect(await rawHttp(wsPort, 'GET /blob/x HTTP/1.1\r\n'), 400, 'Error', 'closed');
     expect(await rawHttp(wsPort, 'GET /blob/' + 'x'.repeat(17000)), 431, 'Error', 'header too large');
+    // Too large although its end came with it (17 KiB in all): the size decides first.
+    const bigHead = (pad) => `GET /blob/x HTTP/1.1\r\nX-Pad: ${pad}\r\n\r\n`;
+    const padding = 'p'.repeat(17 * 1024 - bigHead('').length);
+    expect(await rawHttp(wsPort, bigHead(padding)), 431, 'Error', 'header too large');
 
     let { url } = await offer(pad, { size: 10, name: 'a.txt' });
     expect(await rawHttp(wsPort, putHead(url)), 411, 'Length Required', 'missing content-length');
@@ -286,14 +290,29 @@ test('every failure of a blob request has its status and message', async () => {
   });
 });
 
-test('a head that stops coming is answered with 408 after 30 seconds', { timeout: 60000 }, async () => {
-  await withCompanion(async ({ c, wsPort }) => {
-    const conn = await rawConnection(wsPort);
-    conn.socket.write('GET /blob/abc HTTP/1.1\r\n');
-    await conn.ended;
-    const answer = parseResponse(conn.data);
-    assert.equal(answer.status, 408);
-    assert.deepEqual(answer.json, { error: 'timeout' });
+// One deadline (10 s) for the whole head: a byte every half second does not
+// stretch it. Before giving up, the trickle would end its head (and get 404).
+test('a head that stops coming, or trickles in, is answered with 408 once its time is up', { timeout: 60000 }, async () => {
+  await withCompanion(async ({ wsPort }) => {
+    const stopped = await rawConnection(wsPort);
+    stopped.socket.write('GET /blob/abc HTTP/1.1\r\n');
+    const trickle = await rawConnection(wsPort);
+    trickle.socket.write('GET /blob/abc HTTP/1.1\r\n');
+    const started = Date.now();
+    const dripping = setInterval(() => {
+      if (trickle.isClosed) return;
+      trickle.socket.write(Date.now() - started < 25000 ? 'X' : ':\r\n\r\n');
+    }, 500);
+    try {
+      for (const conn of [stopped, trickle]) {
+        await conn.ended;
+        const answer = parseResponse(conn.data);
+        assert.equal(answer.status, 408, conn.data);
+        assert.deepEqual(answer.json, { error: 'timeout' });
+      }
+    } finally {
+      clearInterval(dripping);
+    }
   });
 });
 

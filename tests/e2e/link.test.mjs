@@ -199,26 +199,76 @@ test('a frame full of repeated keys deep down costs memory in proportion to its 
   });
 });
 
-test('a pad that sends but never reads is closed once its replies pile up, logged once', async () => {
+// A client frame as a pad writes it: FIN, text, masked (with a zero mask).
+const maskedText = (text) => {
+  const payload = Buffer.from(text);
+  return Buffer.concat([Buffer.from([0x81, 0x80 | payload.length, 0, 0, 0, 0]), payload]);
+};
+const residentKib = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+const STALL_LINE = / took no byte for 30 s, closing$/;
+
+test('a pad that sends 3,000 pings in one write and reads gets 3,000 pongs and stays', async () => {
   await withCompanion(async ({ c, wsPort }) => {
     const pad = await Pad.connect(wsPort, { greeting: true });
-    const residentKib = () => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${c.child.pid}/status`, 'utf8'))[1]);
-    const before = residentKib();
-    pad.ws._socket.pause(); // the companion's pongs fill the socket buffers, then its queue
-    const ping = JSON.stringify({ type: 'ping' });
-    const closing = /does not read its replies, closing/g;
-    for (let batch = 0; batch < 400 && !c.stderr.match(closing); batch++) {
-      await new Promise((resolve) => {
-        for (let i = 0; i < 4999; i++) pad.ws.send(ping);
-        pad.ws.send(ping, resolve);
-      });
+    pad.ws._socket.write(Buffer.concat(Array.from({ length: 3000 }, () => maskedText('{"type":"ping"}'))));
+    await pad.received(2 + 3000, { timeoutMs: 20000 });
+    assert.deepEqual(new Set(pad.raw.slice(2)), new Set(['{"type":"pong","payload":null}']));
+    await pad.roundTrip();
+    assert.equal(pad.ws.readyState, pad.ws.OPEN);
+    assert.doesNotMatch(c.stderr, /closing/);
+    await pad.close();
+  });
+});
+
+// With nothing read, the pongs fill the socket buffers and then the queue of
+// direct replies; the companion then stops reading the pad's frames (they
+// wait in the pad's own buffers), and once its socket has taken no byte for
+// 30 s, closes it. Likewise for a pad that only falls behind the broadcasts
+// of a large layout: the hub keeps a few, in bytes, not 256 of them.
+test('a pad that never reads costs bounded memory and is closed once it has taken no byte for 30 s', async () => {
+  await withCompanion(async ({ c, wsPort }) => {
+    const sender = await Pad.connect(wsPort, { greeting: true });
+    const listener = await Pad.connect(wsPort, { greeting: true });
+    const before = residentKib(c.child.pid);
+    sender.ws._socket.pause();
+    listener.ws._socket.pause();
+    const pings = Buffer.concat(Array.from({ length: 5000 }, () => maskedText('{"type":"ping"}')));
+    for (let i = 0; i < 20; i++) sender.ws._socket.write(pings);
+    const filler = 'x'.repeat(4 << 20);
+    for (let i = 0; i < 300; i++) {
+      const layout = { boards: [], activeBoardId: `big-${i}`, filler };
+      assert.deepEqual((await c.ipc('save_layout_config', { layout })).body, { ok: null });
     }
-    await eventually(() => c.stderr.match(closing), { what: 'the close of a pad that does not read' });
-    pad.ws._socket.resume();
-    await pad.closed;
-    assert.equal(c.stderr.match(closing).length, 1);
-    const grownMib = (residentKib() - before) / 1024;
-    assert.ok(grownMib < 32, `resident set grew by ${grownMib.toFixed(1)} MiB`);
+    const grownMib = (residentKib(c.child.pid) - before) / 1024;
+    assert.ok(grownMib < 64, `resident set grew by ${grownMib.toFixed(1)} MiB`);
+    for (const pad of [sender, listener]) {
+      await eventually(() => c.stderr.split('\n').some((l) => l.startsWith(`[ws] client ${pad.conn} `) && STALL_LINE.test(l)),
+        { what: `the close of ${pad.conn}`, timeoutMs: 45000 });
+      pad.ws._socket.resume();
+      await pad.closed;
+    }
+    assert.equal(c.stderr.split('\n').filter((l) => STALL_LINE.test(l)).length, 2);
+    assert.doesNotMatch(c.stderr, /does not read its replies/);
+    const other = await Pad.connect(wsPort, { greeting: true });
+    await other.roundTrip();
+    await other.close();
+  });
+}, { timeout: 300000 });
+
+// The largest message any pad needs is a sound upload of 8 MiB; a frame
+// that announces more is refused from its header, before its bytes come.
+test('a frame larger than the largest message is refused from its header', async () => {
+  await withCompanion(async ({ c, wsPort }) => {
+    const pad = await Pad.connect(wsPort, { greeting: true });
+    const length = 11_184_812 + 65_536 + 1;
+    const header = Buffer.alloc(14);
+    header[0] = 0x81;
+    header[1] = 0x80 | 127;
+    header.writeBigUInt64BE(BigInt(length), 2);
+    pad.ws._socket.write(header);
+    const { code } = await pad.closed;
+    assert.equal(code, 1009);
+    await eventually(() => c.stderr.includes(`[ws] client ${pad.conn} error: `), { what: 'the read error logged' });
     const other = await Pad.connect(wsPort, { greeting: true });
     await other.roundTrip();
     await other.close();

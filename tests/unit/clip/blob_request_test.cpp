@@ -54,6 +54,32 @@ TEST(BlobRequest, HeadEndIsFoundAcrossPieces) {
     EXPECT_EQ(head_end("GET / \r\n\r\nrest"), 10u);
 }
 
+// The head's size decides before its end: one over the limit is refused
+// even when its end has come with it, and body bytes after a head that fits
+// do not count.
+TEST(BlobRequest, HeadStateJudgesTheSizeBeforeTheEnd) {
+    auto head_of = [](std::size_t size) {
+        std::string request = "GET /blob/a HTTP/1.1\r\nX: ";
+        request.append(size - request.size(), 'x');
+        return request;
+    };
+    struct Case {
+        std::string bytes;
+        HeadState state;
+    };
+    const Case cases[] = {
+        {head_of(100), HeadState::incomplete},
+        {head_of(100) + "\r\n\r\n", HeadState::complete},
+        {head_of(kHeadLimit) + "\r\n\r\n", HeadState::complete},
+        {head_of(kHeadLimit) + "\r\n\r\n" + std::string(5000, 'b'), HeadState::complete},
+        {head_of(kHeadLimit + 1) + "\r\n\r\n", HeadState::too_large},
+        {head_of(17 * 1024) + "\r\n\r\n", HeadState::too_large},
+        {head_of(kHeadLimit), HeadState::incomplete},
+        {head_of(kHeadLimit + 1), HeadState::too_large},
+    };
+    for (const Case& c : cases) EXPECT_EQ(head_state(c.bytes), c.state) << c.bytes.size();
+}
+
 TEST(BlobRequest, ResponseTexts) {
     EXPECT_EQ(json_response_text(404, Json{{"error", "natv.clipExpired|"}}),
               "HTTP/1.1 404 Not Found\r\nContent-Type: application/json\r\nContent-Length: 29\r\n"

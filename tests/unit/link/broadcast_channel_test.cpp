@@ -55,6 +55,32 @@ TEST(BroadcastChannel, SlowSubscriberLearnsHowManyItLostThenGetsTheKeptOnes) {
     EXPECT_EQ(drain(slow), std::vector<std::string>{"6"});
 }
 
+// Large texts are dropped for their bytes before their number runs out; the
+// newest is kept whatever its size, and texts every subscriber has taken no
+// longer count.
+TEST(BroadcastChannel, BytesBoundTheBacklogToo) {
+    BroadcastSender sender(100, 10);
+    auto slow = sender.subscribe({});
+    auto quick = sender.subscribe({});
+    for (const char* t : {"aaaa", "bbbb", "cccc", "dddd"}) {
+        sender.send(text(t));
+        drain(quick);
+    }
+    EXPECT_EQ(drain(slow), (std::vector<std::string>{"lag:1", "bbbb", "cccc", "dddd"}));
+    sender.send(text(std::string(50, 'x')));
+    sender.send(text("e"));
+    EXPECT_EQ(drain(slow), (std::vector<std::string>{"lag:1", "e"}));
+    sender.send(text(std::string(50, 'y')));
+    sender.send(text(std::string(50, 'z')));
+    EXPECT_EQ(drain(slow), (std::vector<std::string>{"lag:1", std::string(50, 'z')}));
+    EXPECT_EQ(drain(quick), (std::vector<std::string>{"lag:3", std::string(50, 'z')}));
+    for (int i = 0; i < 20; i++) {
+        sender.send(text("12345678"));
+        EXPECT_EQ(drain(quick), std::vector<std::string>{"12345678"});
+        EXPECT_EQ(drain(slow), std::vector<std::string>{"12345678"});
+    }
+}
+
 // Skipping after a loss continues with what is sent from then on; the
 // skipped texts are freed for the others' sake and counted.
 TEST(BroadcastChannel, SkippingTheQueueStartsAfresh) {

@@ -70,6 +70,35 @@ TEST(PendingConnections, ALeavingConnectionMakesRoomAndIsNeverEvictedLater) {
     EXPECT_EQ(pending.pending_count(), 2u);
 }
 
+// Settled connections (sessions under way) keep their place: the oldest
+// unsettled one goes first, and with none the newcomer is refused.
+TEST(PendingConnections, SettledConnectionsAreNeverEvictedTheNewcomerIsRefusedInstead) {
+    PendingConnections pending({2, 3});
+    Flood flood;
+    flood.admit(pending, "x");  // a
+    flood.tickets[0]->settle();
+    flood.admit(pending, "x");  // b
+    flood.admit(pending, "x");  // c: per address, b goes, not a
+    EXPECT_EQ(flood.evicted, std::vector<std::string>{"b"});
+    flood.tickets[2]->settle();
+    flood.admit(pending, "x");  // d: only settled ones of x: refused
+    EXPECT_TRUE(flood.tickets[3]->evicted());
+    EXPECT_EQ(flood.evicted, std::vector<std::string>{"b"});  // a refusal calls no one
+    flood.admit(pending, "y");  // e
+    flood.admit(pending, "z");  // f: in total, e goes
+    EXPECT_EQ(flood.evicted, (std::vector<std::string>{"b", "e"}));
+    flood.tickets[5]->settle();
+    flood.admit(pending, "w");  // g: all three settled: refused
+    EXPECT_TRUE(flood.tickets[6]->evicted());
+    EXPECT_FALSE(pending.evict_oldest());
+    EXPECT_EQ(pending.pending_count(), 3u);
+    flood.tickets[0]->release();
+    flood.admit(pending, "w");  // h: room again
+    EXPECT_FALSE(flood.tickets[7]->evicted());
+    EXPECT_TRUE(pending.evict_oldest());  // h, the one not settled
+    EXPECT_EQ(flood.evicted, (std::vector<std::string>{"b", "e", "h"}));
+}
+
 TEST(PendingConnections, AMovedTicketReleasesOnce) {
     PendingConnections pending({1, 1});
     std::optional<PendingTicket> first(pending.admit("x", {}));
