@@ -12,7 +12,7 @@
 #include "actions/display_kinds.hpp"
 #include "actions/press_check.hpp"
 #include "core/app.hpp"
-#include "core/layout_file.hpp"
+#include "core/core_state.hpp"
 #include "link/link_state.hpp"
 #include "platform/event_bus.hpp"
 #include "platform/runtime.hpp"
@@ -81,8 +81,8 @@ asio::awaitable<ActionResult> execute_button_action(App& app, ButtonConfig butto
 
 asio::awaitable<void> run_triggered_button(App& app, ButtonConfig button) {
     auto config_dir = app.config_dir();
-    auto refusal = co_await run_blocking(app.runtime.blocking_pool(), [&config_dir, &button] {
-        return check_pad_press(load_layout_or_default(config_dir), button);
+    auto refusal = co_await run_blocking(app.runtime.blocking_pool(), [&app, &config_dir, &button] {
+        return check_pad_press(app.core.layout.current(config_dir)->usable(), button);
     });
     if (refusal) {
         log_line("warn", "actions", "refused a press: " + *refusal);

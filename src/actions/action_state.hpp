@@ -1,7 +1,6 @@
 // The action engine's process-wide state, one per App (`app.actions`): the
 // input port behind INPUT_LOCK, the volume port with the last master volume
-// read from it, the names of the sounds, and what the top floor tells the
-// engine to call after a change that other parts show.
+// read from it, the names of the sounds and the now-playing signals.
 #pragma once
 
 #include <functional>
@@ -26,9 +25,6 @@ public:
     EndpointVolumeCells volume_cells;
     SoundAliases sound_aliases;
     NowPlayingSignals now_playing;
-
-    // Rebuilds the tray menu after a board switch; empty while there is no tray.
-    std::function<void()> refresh_tray_menu;
 };
 
 }  // namespace vl

@@ -13,6 +13,7 @@
 #include "actions/custom_buttons.hpp"
 #include "actions/feed_layout.hpp"
 #include "core/app.hpp"
+#include "core/core_state.hpp"
 #include "link/link_state.hpp"
 #include "platform/ports.hpp"
 #include "platform/runtime.hpp"
@@ -28,7 +29,7 @@ boost::asio::awaitable<void> rebuild_table_if_stale(App& app, const ConfigDir& c
     CustomButtonTable table;
     try {
         table = co_await run_blocking(app.runtime.blocking_pool(),
-                                      [&config_dir] { return custom_button_table(read_layout_document(config_dir)); });
+                                      [&app, &config_dir] { return custom_button_table(read_layout_document(app.core.layout, config_dir)); });
     } catch (const std::exception&) {
         // Read again at the next stale pass, like a file that could not be read.
     }

@@ -2,18 +2,13 @@
 
 #include <algorithm>
 
-#include "core/layout_file.hpp"
-#include "util/file_io.hpp"
 
 namespace vl {
 
-std::optional<Json> read_layout_document(const ConfigDir& config_dir) {
-    if (!config_dir) return std::nullopt;
-    auto text = read_file(*config_dir / kLayoutFileName);
-    if (!text) return std::nullopt;
-    auto document = parse_lenient(*text);
-    if (!document) return std::nullopt;
-    return std::move(*document);
+std::optional<Json> read_layout_document(LayoutOwner& owner, const ConfigDir& config_dir) {
+    auto view = owner.current(config_dir);
+    if (!view->loaded) return std::nullopt;
+    return *view->loaded;
 }
 
 std::optional<std::uint64_t> feed_interval_ms(const Json& button, std::string_view config_key) {

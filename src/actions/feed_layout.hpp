@@ -1,19 +1,20 @@
-// What the live feeds read from layout.json: the file as it is on disk (no
-// normalisation, no default), and the interval a feed button asks for.
+// What the live feeds read from layout.json: the layout as its owner has it
+// (none when the file cannot be read), and the interval a feed button asks for.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
+#include "core/layout_owner.hpp"
 #include "core/prefs.hpp"
 #include "util/json.hpp"
 
 namespace vl {
 
-// layout.json of the configuration folder, parsed; none when the folder is
-// unknown or the file is missing, unreadable or not JSON. Blocking.
-std::optional<Json> read_layout_document(const ConfigDir& config_dir);
+// The normalised layout (the default one while there is no file); none when
+// the folder is unknown or the file is unreadable or not a layout. Blocking.
+std::optional<Json> read_layout_document(LayoutOwner& owner, const ConfigDir& config_dir);
 
 // Intervals beyond this (about 34 years) are held at it, so that a timer
 // can always add one to an instant.

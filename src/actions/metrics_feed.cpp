@@ -11,6 +11,7 @@
 #include "actions/feed_layout.hpp"
 #include "actions/monitor_interval.hpp"
 #include "core/app.hpp"
+#include "core/core_state.hpp"
 #include "link/link_state.hpp"
 #include "platform/periodic_timer.hpp"
 #include "platform/ports.hpp"
@@ -31,10 +32,11 @@ Json metric_update_payload(float cpu_percent, float ram_percent) {
     return Json{{"cpu_percent", figure(cpu_percent)}, {"ram_percent", figure(ram_percent)}};
 }
 
-boost::asio::awaitable<std::uint64_t> monitor_interval_ms(Runtime& runtime, const ConfigDir& config_dir) {
+boost::asio::awaitable<std::uint64_t> monitor_interval_ms(App& app, const ConfigDir& config_dir) {
     try {
-        std::uint64_t interval = co_await run_blocking(
-            runtime.blocking_pool(), [&config_dir] { return monitor_interval_of_layout(read_layout_document(config_dir)); });
+        std::uint64_t interval = co_await run_blocking(app.runtime.blocking_pool(), [&app, &config_dir] {
+            return monitor_interval_of_layout(read_layout_document(app.core.layout, config_dir));
+        });
         co_return interval;
     } catch (const std::exception&) {
         co_return kDefaultMonitorIntervalMs;
@@ -47,7 +49,7 @@ boost::asio::awaitable<void> metrics_task(App& app, ConfigDir config_dir) {
     boost::asio::steady_timer first_delay(executor, kFirstSampleDelay);
     co_await first_delay.async_wait(boost::asio::use_awaitable);
 
-    std::uint64_t period = co_await monitor_interval_ms(app.runtime, config_dir);
+    std::uint64_t period = co_await monitor_interval_ms(app, config_dir);
     PeriodicTimer timer(executor, std::chrono::milliseconds(period));
     unsigned samples = 0;
     for (;;) {
@@ -57,7 +59,7 @@ boost::asio::awaitable<void> metrics_task(App& app, ConfigDir config_dir) {
         co_await app.link->WS_HUB.broadcast_message("metric_update", metric_update_payload(cpu, ram));
         if (++samples < kMetricSamplesPerLayoutRead) continue;
         samples = 0;
-        std::uint64_t next = co_await monitor_interval_ms(app.runtime, config_dir);
+        std::uint64_t next = co_await monitor_interval_ms(app, config_dir);
         if (next == period) continue;
         period = next;
         timer.restart(std::chrono::milliseconds(period));

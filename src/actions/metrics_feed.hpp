@@ -23,7 +23,7 @@ inline constexpr unsigned kMetricSamplesPerLayoutRead = 30;
 Json metric_update_payload(float cpu_percent, float ram_percent);
 
 // The period from layout.json, read on the blocking pool.
-boost::asio::awaitable<std::uint64_t> monitor_interval_ms(Runtime& runtime, const ConfigDir& config_dir);
+boost::asio::awaitable<std::uint64_t> monitor_interval_ms(App& app, const ConfigDir& config_dir);
 
 // Never returns. The first sample about 200 ms after the start, then one per
 // period; the period is read again after every 30 samples, and a new one

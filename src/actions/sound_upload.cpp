@@ -11,7 +11,7 @@
 
 #include "actions/sound_playback.hpp"
 #include "core/app.hpp"
-#include "core/layout_file.hpp"
+#include "core/core_state.hpp"
 #include "link/link_state.hpp"
 #include "platform/runtime.hpp"
 #include "platform/shell/shell.hpp"
@@ -65,13 +65,11 @@ void remove_earlier_uploads(const std::filesystem::path& folder, const std::file
     }
 }
 
-bool names_sound_button_of(const ConfigDir& config_dir, std::string_view button_id) {
-    return names_stored_sound_button(load_layout_or_default(config_dir), button_id);
-}
-
-std::expected<std::filesystem::path, std::string> import_blocking(const ConfigDir& config_dir, const Json& payload,
-                                                                  std::int64_t unix_millis) {
-    auto upload = read_sound_upload(payload, [&](std::string_view id) { return names_sound_button_of(config_dir, id); });
+std::expected<std::filesystem::path, std::string> import_blocking(LayoutOwner& layout, const ConfigDir& config_dir,
+                                                                  const Json& payload, std::int64_t unix_millis) {
+    auto upload = read_sound_upload(payload, [&](std::string_view id) {
+        return names_stored_sound_button(layout.current(config_dir)->usable(), id);
+    });
     if (!upload) return std::unexpected(upload.error());
     if (!config_dir) return std::unexpected("No config dir: " + config_dir.error());
     return store_sound_upload(*config_dir / "sounds", *upload, unix_millis);
@@ -102,7 +100,7 @@ boost::asio::awaitable<void> import_sound_upload(App& app, Json payload) {
     std::expected<std::filesystem::path, std::string> stored;
     try {
         stored = co_await run_blocking(app.runtime.blocking_pool(), [&app, &payload] {
-            return import_blocking(app.config_dir(), payload, app.clock.unix_millis());
+            return import_blocking(app.core.layout, app.config_dir(), payload, app.clock.unix_millis());
         });
     } catch (const std::exception& e) {
         stored = std::unexpected(std::string("Could not save sound file: ") + e.what());

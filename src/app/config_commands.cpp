@@ -1,34 +1,22 @@
 #include "app/commands.hpp"
 
 #include "app/ipc_outcome.hpp"
-#include "app/tray.hpp"
-#include "audio/relay_listener.hpp"
 #include "core/app.hpp"
 #include "core/core_state.hpp"
 #include "core/server_info.hpp"
 #include "link/link_state.hpp"
-#include "link/pad_handlers.hpp"
 #include "platform/ports.hpp"
 #include "platform/runtime.hpp"
-#include "util/log.hpp"
 
 namespace vl {
 
 awaitable<IpcOutcome> cmd_save_layout_config(App& app, IpcArgs args) {
     auto layout = args.value("layout");
     if (!layout) co_return IpcOutcome::err(layout.error());
-    ConfigDir dir = app.config_dir();
-    auto error = co_await run_blocking(app.runtime.blocking_pool(),
-                                       [&] { return app.core.layout.save_layout_config(dir, *layout); });
-    if (error) co_return IpcOutcome::err(*error);
-    if (auto relay_error = co_await sync_audio_relay(app, *layout)) {
-        // The layout is saved all the same; the pads hear why audio will not stream.
-        log_line("error", "audio", "sync audio server failed: " + *relay_error);
-        co_await app.link->WS_HUB.broadcast_toast(error_toast(*relay_error));
-    }
-    (void)refresh_tray_menu(app);
-    // Then every pad gets the new layout.
-    co_await app.link->WS_HUB.broadcast_sync_layout(std::move(*layout));
+    // The relay, the tray and the pads follow once it is written.
+    auto saved = co_await app.core.layout_saves.replace(app, std::move(*layout),
+                                                        LayoutSaveEffects{.sync_relay = true, .rebuild_tray = true});
+    if (!saved) co_return IpcOutcome::err(saved.error());
     co_return IpcOutcome::ok(nullptr);
 }
 

@@ -247,7 +247,7 @@ int run(int argc, char** argv) {
     }
     EventBus events;
     SystemClock clock;
-    CoreState core;
+    CoreState core(runtime.executor());
     LinkEvents link_events;
     link_events.emit = [&shell](std::string event, OrderedJson payload) { shell.emit(std::move(event), std::move(payload)); };
     link_events.listened = [&shell](std::string_view event) { return shell.has_listener(event); };

@@ -14,6 +14,7 @@
 #include "app/autostart_entry.hpp"
 #include "app/lan_watch.hpp"
 #include "app/main_window.hpp"
+#include "app/layout_effects.hpp"
 #include "app/tray.hpp"
 #include "audio/audio_state.hpp"
 #include "audio/pc_volume_report.hpp"
@@ -63,6 +64,7 @@ std::function<std::uint64_t()> capture_subscribers(App& app) {
 std::expected<void, std::string> setup_app(App& app) {
     apply_prefs(app);
     install_tray_refresh_hooks(app);
+    install_layout_save_effects(app);
     if (app.core.flags.run_in_background()) {
         if (auto error = create_main_tray(app)) return std::unexpected(*error);
     }

@@ -10,7 +10,6 @@
 #include "context/app_context.hpp"
 #include "core/app.hpp"
 #include "core/core_state.hpp"
-#include "core/layout_file.hpp"
 #include "link/link_state.hpp"
 #include "platform/ports.hpp"
 #include "platform/runtime.hpp"
@@ -71,18 +70,20 @@ std::optional<std::string> make_main_tray(App& app) {
 
 }  // namespace
 
-TrayMenuFacts gather_tray_menu_facts(App& app) {
+TrayMenuFacts gather_tray_menu_facts(App& app, const LayoutSnapshot& layout) {
     TrayMenuFacts facts;
     if (app.link) facts.clients = app.link->clients.clients_snapshot();
     facts.lan_address = app.core.last_lan_ip.get();
     if (app.link) facts.running_port = app.link->ws_server_status().runningPort;
-    facts.layout = load_layout_or_default(app.config_dir());
+    facts.layout = (layout ? layout : app.core.layout.current(app.config_dir()))->usable();
     facts.autostart_enabled = autostart_enabled(app);
     facts.english = app.core.flags.tray_lang_is_english();
     return facts;
 }
 
-std::expected<TrayMenu, std::string> build_tray_menu(App& app) { return build_tray_items(gather_tray_menu_facts(app)); }
+std::expected<TrayMenu, std::string> build_tray_menu(App& app, const LayoutSnapshot& layout) {
+    return build_tray_items(gather_tray_menu_facts(app, layout));
+}
 
 std::optional<std::string> create_main_tray(App& app) {
     // Raised before the menu reads its facts: a change made meanwhile either
@@ -102,15 +103,20 @@ bool main_tray_exists(App& app) {
     return app.shell.trays().has_tray(kMainTrayId);
 }
 
-std::optional<std::string> refresh_tray_menu(App& app) {
+std::optional<std::string> refresh_tray_menu(App& app, const LayoutSnapshot& layout) {
     if (!app.core.flags.main_tray_shown()) return std::nullopt;
-    auto menu = build_tray_menu(app);
-    if (!menu) return menu.error();
     if (app.shell.on_main_thread()) {
+        auto menu = build_tray_menu(app, layout);
+        if (!menu) return menu.error();
         set_menu_if_tray_exists(app, std::move(*menu));
-    } else {
-        app.shell.post_to_main([&app, menu = std::move(*menu)]() mutable { set_menu_if_tray_exists(app, std::move(menu)); });
+        return std::nullopt;
     }
+    // Built on the main thread, in the order asked: asking the layout's owner
+    // may read the file, which no runtime thread does, and a menu built
+    // earlier never replaces one built later.
+    app.shell.post_to_main([&app, layout] {
+        if (auto menu = build_tray_menu(app, layout)) set_menu_if_tray_exists(app, std::move(*menu));
+    });
     return std::nullopt;
 }
 
@@ -148,7 +154,6 @@ boost::asio::awaitable<void> switch_board_from_tray(App& app, std::string board_
 
 void install_tray_refresh_hooks(App& app) {
     auto refresh = [&app] { (void)refresh_tray_menu(app); };
-    if (app.actions) app.actions->refresh_tray_menu = refresh;
     if (app.link) app.link->events.refresh_tray_menu = refresh;
 }
 

@@ -13,7 +13,7 @@
 #include "audio/relay_layout.hpp"
 #include "audio/relay_session_start.hpp"
 #include "core/app.hpp"
-#include "core/layout_file.hpp"
+#include "core/core_state.hpp"
 #include "platform/runtime.hpp"
 #include "util/error_text.hpp"
 #include "util/log.hpp"
@@ -134,7 +134,8 @@ asio::awaitable<std::optional<std::string>> sync_audio_relay(App& app, const Jso
 
 asio::awaitable<void> start_audio_relay_task(App& app) {
     ConfigDir dir = app.config_dir();
-    Json layout = co_await run_blocking(app.runtime.blocking_pool(), [&dir] { return load_layout_or_default(dir); });
+    Json layout =
+        co_await run_blocking(app.runtime.blocking_pool(), [&app, &dir] { return app.core.layout.current(dir)->usable(); });
     if (auto error = co_await sync_audio_relay(app, layout)) log_line("error", "audio", "start audio server failed: " + *error);
 }
 

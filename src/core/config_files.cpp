@@ -4,6 +4,7 @@
 
 #include "util/error_text.hpp"
 #include "util/file_io.hpp"
+#include "util/log.hpp"
 
 namespace vl {
 namespace {
@@ -31,8 +32,14 @@ std::optional<std::string> write_staged(const std::filesystem::path& staging, co
     if (auto written = write_file_synced(staging, text); !written) {
         return failure(texts.staging_failed, written.error());
     }
-    if (auto renamed = rename_file_synced(staging, target); !renamed) {
+    if (auto renamed = rename_file(staging, target); !renamed) {
         return failure(texts.commit_failed, renamed.error());
+    }
+    // The rename is the commit: the file holds the new text whatever follows.
+    if (auto synced = sync_folder(target.parent_path()); !synced) {
+        log_line("warn", "app",
+                 fmt::format("{} is written, but its folder could not be synced: {}", target.filename().string(),
+                             io_error_text(synced.error())));
     }
     return std::nullopt;
 }

@@ -10,11 +10,6 @@
 namespace vl {
 namespace {
 
-constexpr StagedWriteTexts kLayoutWriteTexts{"Failed staging layout file", "Failed committing layout file"};
-constexpr StagedWriteTexts kExportWriteTexts{"Failed staging export", "Failed committing export"};
-
-}  // namespace
-
 std::expected<std::optional<std::string>, std::string> read_layout_text(const ConfigDir& config_dir) {
     if (!config_dir) return std::unexpected(config_dir.error());
     auto text = read_file(*config_dir / kLayoutFileName);
@@ -22,6 +17,12 @@ std::expected<std::optional<std::string>, std::string> read_layout_text(const Co
     if (!text) return std::unexpected(io_error_text(text.error()));
     return std::move(*text);
 }
+
+Json layout_or_default(std::expected<Json, std::string> loaded) {
+    return loaded ? std::move(*loaded) : default_layout();
+}
+
+}  // namespace
 
 std::expected<Json, std::string> layout_from_text(const std::optional<std::string>& text) {
     if (!text) return normalize_layout(default_layout());
@@ -36,10 +37,6 @@ std::expected<Json, std::string> load_layout(const ConfigDir& config_dir) {
     return layout_from_text(*text);
 }
 
-Json layout_or_default(std::expected<Json, std::string> loaded) {
-    return loaded ? std::move(*loaded) : default_layout();
-}
-
 Json load_layout_or_default(const ConfigDir& config_dir) { return layout_or_default(load_layout(config_dir)); }
 
 std::string layout_file_text(const Json& layout) { return dump_pretty(layout); }
@@ -49,27 +46,6 @@ std::filesystem::path export_staging_path(const std::filesystem::path& target) {
     // std::filesystem already treats a leading dot as part of the stem.
     staging.replace_extension("json.tmp");
     return staging;
-}
-
-std::optional<std::string> LayoutStore::save_layout(const ConfigDir& config_dir, const Json& layout) {
-    auto dir = resolve_config_dir(config_dir);
-    if (!dir) return dir.error();
-    if (auto error = create_config_dir(*dir)) return error;
-    std::lock_guard hold(save_lock_);
-    return write_staged(*dir / kLayoutStagingFileName, *dir / kLayoutFileName, layout_file_text(layout),
-                        kLayoutWriteTexts);
-}
-
-std::optional<std::string> LayoutStore::save_layout_config(const ConfigDir& config_dir, const Json& layout) {
-    return save_layout(config_dir, layout);
-}
-
-std::optional<std::string> LayoutStore::export_layout_to_path(const std::filesystem::path& target,
-                                                              const Json& layout) {
-    // Shares the save lock: an export aimed at layout.json itself stages
-    // through the same layout.json.tmp as a save.
-    std::lock_guard hold(save_lock_);
-    return write_staged(export_staging_path(target), target, layout_file_text(layout), kExportWriteTexts);
 }
 
 }  // namespace vl

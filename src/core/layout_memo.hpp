@@ -1,8 +1,7 @@
 // A text made from the layout (the pads' "sync_layout" message), kept for as
-// long as layout.json holds the same bytes. The file is still read on every
-// call, so a hand edit or another writer's save shows at the next one; what
-// is kept is the parse, the normalisation and the rendering, which depend on
-// nothing but the bytes. One entry; safe from any thread.
+// long as the layout's owner keeps the same view of layout.json: a hand edit
+// or another writer's save shows at the next call, an unchanged file is
+// rendered once. One entry; safe from any thread.
 #pragma once
 
 #include <functional>
@@ -11,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/layout_owner.hpp"
 #include "core/prefs.hpp"
 #include "util/json.hpp"
 
@@ -26,16 +26,14 @@ public:
     LayoutMemo(const LayoutMemo&) = delete;
     LayoutMemo& operator=(const LayoutMemo&) = delete;
 
-    // render(load_layout_or_default(config_dir)), with the file as it is now.
-    std::shared_ptr<const std::string> rendered(const ConfigDir& config_dir);
+    // render(the layout as the owner has it now). Blocking, as the owner may read the file.
+    std::shared_ptr<const std::string> rendered(LayoutOwner& owner, const ConfigDir& config_dir);
 
 private:
     struct Entry {
-        std::optional<std::string> bytes;  // nullopt: there was no file
+        LayoutSnapshot view;
         std::shared_ptr<const std::string> rendered;
     };
-
-    std::shared_ptr<const std::string> render(const Json& layout) const;
 
     Render render_;
     // Held while a miss renders, so that a burst of readers after a change

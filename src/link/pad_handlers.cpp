@@ -2,12 +2,9 @@
 
 #include "core/app.hpp"
 #include "core/core_state.hpp"
-#include "core/layout_document.hpp"
-#include "core/layout_file.hpp"
 #include "link/envelope.hpp"
 #include "link/hello.hpp"
 #include "link/link_state.hpp"
-#include "platform/runtime.hpp"
 #include "util/error_text.hpp"
 
 namespace vl {
@@ -38,17 +35,12 @@ Json audio_target_payload(std::string client_id) { return Json{{"clientId", std:
 // What the dashboard is told: the new colour, or the empty text for a cleared accent.
 Json accent_event_payload(const std::optional<std::string>& color) { return Json(color.value_or(std::string())); }
 
-// Loads, changes and saves layout.json; the normalised document, or the failure.
-// A file that cannot be read is never replaced by the default.
-std::expected<Json, std::string> set_accent_in_file(App& app, const std::optional<std::string>& color) {
-    auto config_dir = app.config_dir();
-    auto layout = load_layout(config_dir);
-    if (!layout) return std::unexpected(key_with_detail("natv.boardNotFound", ""));
-    Json value = color ? Json(*color) : Json(nullptr);
-    auto normalised = normalize_layout(with_active_board_accent(std::move(*layout), value));
-    if (!normalised) return std::unexpected(normalised.error());
-    if (auto error = app.core.layout.save_layout(config_dir, *normalised)) return std::unexpected(*error);
-    return std::move(*normalised);
+// The change of the file. A file that cannot be read is never replaced by
+// the default: the pads are told why it cannot be read.
+std::expected<std::optional<Json>, std::string> accented_layout(const LayoutView& current,
+                                                                const std::optional<std::string>& color) {
+    if (!current.loaded) return std::unexpected(current.loaded.error());
+    return with_active_board_accent(*current.loaded, color ? Json(*color) : Json(nullptr));
 }
 
 }  // namespace
@@ -150,14 +142,10 @@ boost::asio::awaitable<void> handle_set_accent(App& app, std::optional<std::stri
         co_await app.link->WS_HUB.broadcast_toast(error_toast(key_with_detail("natv.invalidColor", *color)));
         co_return;
     }
-    auto saved = co_await run_blocking(app.runtime.blocking_pool(),
-                                       [&app, &color] { return set_accent_in_file(app, color); });
-    if (!saved) {
-        co_await app.link->WS_HUB.broadcast_toast(error_toast(saved.error()));
-        co_return;
-    }
-    app.link->events.send("accent-changed", accent_event_payload(color));
-    co_await app.link->WS_HUB.broadcast_sync_layout(std::move(*saved));
+    auto saved = co_await app.core.layout_saves.update(
+        app, [&color](const LayoutView& current) { return accented_layout(current, color); }, LayoutSaveEffects{},
+        [&app, &color](const LayoutCommit&) { app.link->events.send("accent-changed", accent_event_payload(color)); });
+    if (!saved) co_await app.link->WS_HUB.broadcast_toast(error_toast(saved.error()));
 }
 
 }  // namespace vl

@@ -16,6 +16,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/app.hpp"
+#include "core/core_state.hpp"
 #include "link/envelope.hpp"
 #include "link/hello.hpp"
 #include "link/link_limits.hpp"
@@ -131,7 +132,7 @@ private:
     // The layout as stored now; a failed write shows on the next one.
     asio::awaitable<void> send_sync_layout() {
         auto text = co_await run_blocking(app_.runtime.blocking_pool(), [&app = app_] {
-            return app.link->sync_layout_message.rendered(app.config_dir());
+            return app.link->sync_layout_message.rendered(app.core.layout, app.config_dir());
         });
         co_await write_text(*text);
     }

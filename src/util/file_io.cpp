@@ -26,23 +26,34 @@ private:
     int fd_;
 };
 
-std::expected<void, std::error_code> require_regular(int fd) {
+std::expected<struct stat, std::error_code> require_regular(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return std::unexpected(last_error());
     if (!S_ISREG(st.st_mode)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
-    return {};
+    return st;
+}
+
+std::int64_t nanoseconds(const struct timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+FileIdentity identity_of(const struct stat& st) {
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                        static_cast<std::int64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
 }
 
 }  // namespace
 
 namespace {
 
-std::expected<std::string, std::error_code> read_regular(const std::filesystem::path& path, int flags,
-                                                         std::size_t max_bytes) {
+std::expected<IdentifiedText, std::error_code> read_regular_identified(const std::filesystem::path& path, int flags,
+                                                                    std::size_t max_bytes) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags));
     if (fd.get() < 0) return std::unexpected(last_error());
-    if (auto ok = require_regular(fd.get()); !ok) return std::unexpected(ok.error());
-    std::string data;
+    auto st = require_regular(fd.get());
+    if (!st) return std::unexpected(st.error());
+    IdentifiedText read{{}, identity_of(*st)};
+    std::string& data = read.bytes;
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -54,13 +65,33 @@ std::expected<std::string, std::error_code> read_regular(const std::filesystem::
         data.append(buffer, static_cast<std::size_t>(n));
         if (data.size() > max_bytes) return std::unexpected(std::make_error_code(std::errc::file_too_large));
     }
-    return data;
+    return read;
+}
+
+std::expected<std::string, std::error_code> read_regular(const std::filesystem::path& path, int flags,
+                                                         std::size_t max_bytes) {
+    auto read = read_regular_identified(path, flags, max_bytes);
+    if (!read) return std::unexpected(read.error());
+    return std::move(read->bytes);
 }
 
 }  // namespace
 
 std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path) {
     return read_regular(path, 0, std::string().max_size());
+}
+
+std::expected<IdentifiedText, std::error_code> read_file_identified(const std::filesystem::path& path) {
+    return read_regular_identified(path, 0, std::string().max_size());
+}
+
+std::expected<std::optional<FileIdentity>, std::error_code> file_identity(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return std::unexpected(last_error());
+    }
+    return identity_of(st);
 }
 
 std::expected<std::string, std::error_code> read_file_no_follow(const std::filesystem::path& path,
@@ -118,7 +149,10 @@ std::expected<void, std::error_code> write_file_synced(const std::filesystem::pa
 std::expected<void, std::error_code> rename_file_synced(const std::filesystem::path& from,
                                                         const std::filesystem::path& to) {
     if (auto renamed = rename_file(from, to); !renamed) return renamed;
-    auto folder = to.parent_path();
+    return sync_folder(to.parent_path());
+}
+
+std::expected<void, std::error_code> sync_folder(const std::filesystem::path& folder) {
     Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0 || ::fsync(dir.get()) != 0) return std::unexpected(last_error());
     return {};

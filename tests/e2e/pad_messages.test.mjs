@@ -137,12 +137,15 @@ test('set_accent: a valid colour is stored as sent, invalid ones are refused, no
   });
 });
 
-test('set_accent on an unreadable layout.json answers boardNotFound and writes nothing', async () => {
+test('set_accent on an unreadable layout.json tells why it cannot be read and writes nothing', async () => {
   const broken = '{"boards": [';
   await withPads(async ({ dirs, events, settleEvents, connect }) => {
     const pad = await connect();
     pad.sendMessage('set_accent', { color: '#123456' });
-    assert.deepEqual((await pad.next(isToast)).payload, { error: 'natv.boardNotFound|', kind: 'error' });
+    assert.deepEqual((await pad.next(isToast)).payload, {
+      error: "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal (at byte 13)",
+      kind: 'error',
+    });
     await settleEvents();
     assert.equal(readLayout(dirs), broken);
     assert.equal(events.some((e) => e.event === 'accent-changed'), false);

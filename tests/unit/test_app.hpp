@@ -19,6 +19,7 @@
 
 #include "actions/action_state.hpp"
 #include "actions/button_config.hpp"
+#include "app/layout_effects.hpp"
 #include "context/app_context.hpp"
 #include "core/app.hpp"
 #include "core/core_state.hpp"
@@ -134,6 +135,7 @@ public:
         : options_(options), runtime(options.workers, 2), volume(options.volume) {
         app.link = &link;
         app.actions = &actions;
+        install_layout_save_effects(app);
         run(link.WS_HUB.install_sender(pads));
     }
 
@@ -171,7 +173,7 @@ public:
     EventBus events;
     SystemClock clock;
     Ports ports;
-    CoreState core;
+    CoreState core{runtime.executor()};
     LinkState link{runtime.executor()};
     SimInput input;
     SimVolume volume;

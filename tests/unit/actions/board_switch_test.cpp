@@ -3,6 +3,7 @@
 #include "test_app.hpp"
 #include "actions/action_runner.hpp"
 #include "actions/board_switch.hpp"
+#include "app/tray.hpp"
 #include "core/layout_file.hpp"
 #include "util/file_io.hpp"
 
@@ -31,15 +32,22 @@ protected:
 };
 
 TEST_F(BoardSwitchTest, ASwitchSavesTellsAndBroadcasts) {
-    int tray_rebuilds = 0;
-    app.actions.refresh_tray_menu = [&] { ++tray_rebuilds; };
+    ASSERT_EQ(app.shell.on_main([this] { return create_main_tray(app.app); }), std::nullopt);
     EXPECT_TRUE(switch_to("two"));
     auto saved = parse_json(layout_text());
     ASSERT_TRUE(saved);
     EXPECT_EQ((*saved)["activeBoardId"], "two");
     EXPECT_EQ((*saved)["pages"], two_boards()["boards"][1]["pages"]);  // the mirror follows
     EXPECT_EQ(app.shell.events(), (std::vector<std::pair<std::string, Json>>{{"board-changed", "two"}}));
-    EXPECT_EQ(tray_rebuilds, 1);
+    // The rebuild, handed to the main thread before the switch returned, checks the new board.
+    Json tray = app.shell.on_main([this] { return app.shell.tray.first_tray_json(); });
+    Json boards;
+    for (const Json& item : tray["items"]) {
+        if (item["id"] == "boards") boards = item["children"];
+    }
+    ASSERT_EQ(boards.size(), 2u) << tray.dump();  // a board without a text id is not listed
+    EXPECT_EQ(boards[0]["checked"], false);
+    EXPECT_EQ(boards[1]["checked"], true);
     EXPECT_EQ(app.pad_messages(), Texts{R"({"type":"sync_layout","payload":)" + dump_compact(*saved) + "}"});
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/layout_document.hpp"
 #include "core/layout_file.hpp"
+#include "core/layout_owner.hpp"
 #include "temp_dir.hpp"
 #include "util/file_io.hpp"
 
@@ -24,7 +25,7 @@ protected:
     fs::path dir = tmp.path() / "config" / "com.orvane.velmora.app";
     fs::path file = dir / "layout.json";
     fs::path staging = dir / "layout.json.tmp";
-    LayoutStore store;
+    LayoutOwner store;
 
     static void put(const fs::path& path, const std::string& text) {
         fs::create_directories(path.parent_path());
@@ -91,7 +92,7 @@ TEST_F(LayoutFile, SaveWritesThePrettySortedDocumentAsReceived) {
               "}");
     EXPECT_FALSE(fs::exists(staging));
 
-    ASSERT_EQ(store.save_layout_config(ConfigDir(dir), Json(nullptr)), std::nullopt);
+    ASSERT_EQ(store.save_layout(ConfigDir(dir), Json(nullptr)), std::nullopt);
     EXPECT_EQ(contents(file), "null");
 }
 
@@ -105,7 +106,7 @@ TEST_F(LayoutFile, SaveFailuresKeepThePreviousFile) {
 
     put(file, "old");
     fs::create_directory(staging);
-    EXPECT_EQ(store.save_layout_config(ConfigDir(dir), Json::object()),
+    EXPECT_EQ(store.save_layout(ConfigDir(dir), Json::object()),
               "Failed staging layout file: Is a directory (os error 21)");
     EXPECT_EQ(contents(file), "old");
     fs::remove(staging);

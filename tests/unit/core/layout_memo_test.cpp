@@ -11,6 +11,7 @@
 #include "core/layout_document.hpp"
 #include "core/layout_file.hpp"
 #include "core/layout_memo.hpp"
+#include "core/layout_owner.hpp"
 #include "temp_dir.hpp"
 
 namespace vl {
@@ -22,6 +23,7 @@ protected:
     TempDir tmp;
     fs::path dir = tmp.path() / "config";
     fs::path file = dir / "layout.json";
+    LayoutOwner owner;
     std::atomic<int> renders{0};
     // Counts the renders: each one follows a parse and a normalisation.
     LayoutMemo memo{[this](const Json& layout) {
@@ -33,7 +35,7 @@ protected:
         fs::create_directories(dir);
         std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
     }
-    std::string rendered() { return *memo.rendered(ConfigDir(dir)); }
+    std::string rendered() { return *memo.rendered(owner, ConfigDir(dir)); }
     // What a fresh load gives for the file as it is, rendered the same way.
     std::string loaded_now() { return dump_compact(load_layout_or_default(ConfigDir(dir))); }
     static std::string layout_with_board(const std::string& id) {
@@ -43,12 +45,12 @@ protected:
 
 TEST_F(LayoutMemoTest, SameBytesReuseTheRenderingAndNewBytesAreRenderedAgain) {
     put(layout_with_board("one"));
-    auto first = memo.rendered(ConfigDir(dir));
+    auto first = memo.rendered(owner, ConfigDir(dir));
     EXPECT_EQ(*first, loaded_now());
-    EXPECT_EQ(memo.rendered(ConfigDir(dir)), first);  // the very same text
+    EXPECT_EQ(memo.rendered(owner, ConfigDir(dir)), first);  // the very same text
     // Written again with the same bytes: still nothing to redo.
     put(layout_with_board("one"));
-    EXPECT_EQ(memo.rendered(ConfigDir(dir)), first);
+    EXPECT_EQ(memo.rendered(owner, ConfigDir(dir)), first);
     EXPECT_EQ(renders, 1);
 
     put(layout_with_board("two"));
@@ -92,7 +94,7 @@ TEST_F(LayoutMemoTest, EveryStateOfTheFileRendersAsAFreshLoadWould) {
 
     fs::create_directories(file);  // unreadable: the plain default, every time
     EXPECT_EQ(rendered(), dump_compact(default_layout()));
-    EXPECT_EQ(*memo.rendered(ConfigDir(std::unexpected(std::string("no config folder")))),
+    EXPECT_EQ(*memo.rendered(owner, ConfigDir(std::unexpected(std::string("no config folder")))),
               dump_compact(default_layout()));
     fs::remove(file);
     put(layout_with_board("back"));
@@ -100,7 +102,7 @@ TEST_F(LayoutMemoTest, EveryStateOfTheFileRendersAsAFreshLoadWould) {
 }
 
 TEST_F(LayoutMemoTest, ConcurrentReadersSeeOneOfTheSavedLayoutsWhileSavesGoOn) {
-    LayoutStore store;
+    LayoutOwner& store = owner;
     const Json saves[] = {parse_strict(layout_with_board("left")).value(),
                           parse_strict(layout_with_board("right")).value()};
     std::set<std::string> expected;

@@ -1,0 +1,26 @@
+#include "app/layout_effects.hpp"
+
+#include "app/tray.hpp"
+#include "audio/relay_listener.hpp"
+#include "core/app.hpp"
+#include "core/core_state.hpp"
+#include "link/link_state.hpp"
+#include "link/pad_handlers.hpp"
+#include "util/log.hpp"
+
+namespace vl {
+
+boost::asio::awaitable<void> after_layout_save(App& app, const LayoutCommit& commit, LayoutSaveEffects effects) {
+    if (effects.sync_relay) {
+        if (auto relay_error = co_await sync_audio_relay(app, commit.written)) {
+            log_line("error", "audio", "sync audio server failed: " + *relay_error);
+            co_await app.link->WS_HUB.broadcast_toast(error_toast(*relay_error));
+        }
+    }
+    if (effects.rebuild_tray) (void)refresh_tray_menu(app, commit.snapshot);
+    co_await app.link->WS_HUB.broadcast_sync_layout(commit.written);
+}
+
+void install_layout_save_effects(App& app) { app.core.layout_saves.set_after_save(after_layout_save); }
+
+}  // namespace vl
