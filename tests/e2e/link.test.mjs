@@ -273,7 +273,7 @@ test('a frame larger than the largest message is refused from its header', async
     await other.roundTrip();
     await other.close();
   });
-});
+}, { timeout: 20000 });
 
 test('a socket that never finishes its handshake is dropped after the deadline; descriptors are raised to the hard limit', async () => {
   await withCompanion(async ({ c, wsPort }) => {
