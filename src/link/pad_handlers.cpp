@@ -20,14 +20,6 @@ constexpr std::string_view kOlderAppEnglish =
 constexpr std::string_view kOlderAppVietnamese =
     "App trên thiết bị này cũ hơn Companion, một số tính năng mới sẽ không chạy. Hãy cập nhật app Velmora.";
 
-// The member as a text, or nothing when it is missing or of another type.
-std::optional<std::string_view> text_member(const Json& object, std::string_view key) {
-    if (!object.is_object()) return std::nullopt;
-    auto found = object.find(key);
-    if (found == object.end() || !found->is_string()) return std::nullopt;
-    return std::string_view(found->get_ref<const std::string&>());
-}
-
 bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 Json audio_target_payload(std::string client_id) { return Json{{"clientId", std::move(client_id)}}; }
