@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "util/unicode.hpp"
+#include "util/ascii.hpp"
 
 namespace vl {
 namespace {
@@ -11,7 +12,6 @@ namespace {
 constexpr std::string_view kExe = ".exe";
 constexpr std::string_view kOpener = "xdg-open";
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The end of the first ".exe", compared without regard to case.
 std::optional<std::size_t> end_of_exe(std::string_view path) {

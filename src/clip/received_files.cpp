@@ -11,13 +11,13 @@
 #include "clip/file_names.hpp"
 #include "util/error_text.hpp"
 #include "util/file_io.hpp"
+#include "util/os_error.hpp"
 
 namespace vl {
 namespace {
 
 constexpr int kCreateAttempts = 8;
 
-std::error_code last_error() { return {errno, std::system_category()}; }
 
 bool exists_at(int folder_fd, const std::string& name) {
     struct stat st {};
