@@ -14,7 +14,6 @@
 #include "core/app.hpp"
 #include "core/core_state.hpp"
 #include "link/link_state.hpp"
-#include "platform/event_bus.hpp"
 #include "platform/runtime.hpp"
 #include "platform/shell/shell.hpp"
 #include "util/log.hpp"
@@ -40,11 +39,6 @@ asio::awaitable<ActionResult> run_steps(App& app, const std::vector<ActionStep>&
         if (!result) co_return result;
     }
     co_return ActionResult{};
-}
-
-std::expected<ButtonConfig, std::string> read_trigger_payload(const Json& payload) {
-    if (payload.is_string()) return parse_button_config(payload.get_ref<const std::string&>());
-    return read_button_config(payload);
 }
 
 }  // namespace
@@ -93,13 +87,9 @@ asio::awaitable<void> run_triggered_button(App& app, ButtonConfig button) {
 }
 
 void on_trigger_macro(App& app, const Json& payload) {
-    auto button = read_trigger_payload(payload);
+    auto button = read_button_config(payload);
     if (!button) return;
     asio::co_spawn(app.runtime.executor(), run_triggered_button(app, std::move(*button)), asio::detached);
-}
-
-void listen_for_trigger_macro(App& app) {
-    app.events.listen("trigger-macro", [&app](const Json& payload) { on_trigger_macro(app, payload); });
 }
 
 }  // namespace vl

@@ -40,13 +40,9 @@ boost::asio::awaitable<ActionResult> execute_button_action(App& app, ButtonConfi
 // anywhere, the reports have told the user.
 boost::asio::awaitable<void> run_triggered_button(App& app, ButtonConfig button);
 
-// The listener of the application event "trigger-macro": its payload is the
-// press's button, as JSON text (a JSON string) or as the value itself. A
-// payload that does not read is dropped silently; otherwise the press runs as
-// a task of its own and the listener returns at once.
+// A pad's "press": its payload is the button. A payload that does not read is
+// dropped silently; otherwise the press runs as a task of its own and this
+// returns at once.
 void on_trigger_macro(App& app, const Json& payload);
-
-// Registers on_trigger_macro on app.events.
-void listen_for_trigger_macro(App& app);
 
 }  // namespace vl

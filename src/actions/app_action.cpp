@@ -5,6 +5,7 @@
 
 #include "util/exec_words.hpp"
 #include "util/unicode.hpp"
+#include "util/ascii.hpp"
 
 namespace vl {
 namespace {
@@ -13,7 +14,6 @@ constexpr std::string_view kExe = ".exe";
 constexpr std::string_view kOpener = "xdg-open";
 constexpr std::string_view kOpenQuote = "Application path has a quote that is not closed";
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The end of the first ".exe", compared without regard to case.
 std::optional<std::size_t> end_of_exe(std::string_view path) {

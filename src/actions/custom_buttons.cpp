@@ -21,12 +21,6 @@ std::size_t leading_ascii_blanks(std::string_view bytes) {
     return count;
 }
 
-std::optional<std::string_view> text_member(const Json& object, std::string_view key) {
-    auto found = object.find(key);
-    if (found == object.end() || !found->is_string()) return std::nullopt;
-    return std::string_view(found->get_ref<const std::string&>());
-}
-
 std::optional<std::string_view> read_command_of(const Json& button) {
     auto config = button.find("customConfig");
     if (config == button.end() || !config->is_object()) return std::nullopt;

@@ -6,9 +6,7 @@
 namespace vl {
 
 std::optional<Json> read_layout_document(LayoutOwner& owner, const ConfigDir& config_dir) {
-    auto view = owner.current(config_dir);
-    if (!view->loaded) return std::nullopt;
-    return *view->loaded;
+    return owner.current(config_dir)->document;
 }
 
 std::optional<std::uint64_t> feed_interval_ms(const Json& button, std::string_view config_key) {

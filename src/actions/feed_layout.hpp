@@ -1,5 +1,6 @@
-// What the live feeds read from layout.json: the layout as its owner has it
-// (none when the file cannot be read), and the interval a feed button asks for.
+// What the live feeds read from layout.json: the file's document as it is
+// (no normalisation, no default), asked of the layout's owner, and the
+// interval a feed button asks for.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +13,8 @@
 
 namespace vl {
 
-// The normalised layout (the default one while there is no file); none when
-// the folder is unknown or the file is unreadable or not a layout. Blocking.
+// layout.json's document; none when the folder is unknown or the file is
+// missing, unreadable or not JSON. Blocking.
 std::optional<Json> read_layout_document(LayoutOwner& owner, const ConfigDir& config_dir);
 
 // Intervals beyond this (about 34 years) are held at it, so that a timer

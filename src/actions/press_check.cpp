@@ -105,12 +105,6 @@ private:
     std::vector<PatternItem> items_;
 };
 
-std::optional<std::string_view> text_member(const Json& object, std::string_view key) {
-    auto found = object.find(key);
-    if (found == object.end() || !found->is_string()) return std::nullopt;
-    return std::string_view(found->get_ref<const std::string&>());
-}
-
 bool field_matches(const Json& stored, const ReadField& field) {
     auto stored_text = text_member(stored, field.key);
     if (!field.value || !stored_text) return !field.value && !stored_text;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "util/unicode.hpp"
+#include "util/ascii.hpp"
 
 namespace vl {
 namespace {
@@ -20,7 +21,6 @@ std::string_view final_component(std::string_view path) {
     return {};
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -35,9 +35,7 @@ std::string lower_path_extension(std::string_view path) {
     if (dot == std::string_view::npos || dot == 0) return {};
     std::string_view extension = name.substr(dot + 1);
     if (valid_utf8(extension) != extension) return {};
-    std::string lowered(extension);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), ascii_lower);
-    return lowered;
+    return ascii_lower(extension);
 }
 
 std::string clean_sound_path(std::string_view app_path) {

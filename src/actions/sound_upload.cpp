@@ -17,11 +17,11 @@
 #include "platform/shell/shell.hpp"
 #include "util/clock.hpp"
 #include "util/error_text.hpp"
+#include "util/os_error.hpp"
 
 namespace vl {
 namespace {
 
-std::error_code last_error() { return {errno, std::system_category()}; }
 
 std::expected<void, std::error_code> write_all(int fd, const std::vector<std::uint8_t>& bytes) {
     std::size_t written = 0;

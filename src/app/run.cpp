@@ -22,7 +22,6 @@
 #include "core/core_state.hpp"
 #include "core/layout_file.hpp"
 #include "link/link_state.hpp"
-#include "platform/event_bus.hpp"
 #include "platform/process_limits.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/ports.hpp"
@@ -245,7 +244,6 @@ int run(int argc, char** argv) {
         log_line("error", "app", "updater: " + sources.error());
         shell.register_service("updater", unavailable_service("updater", sources.error()));
     }
-    EventBus events;
     SystemClock clock;
     CoreState core(runtime.executor());
     LinkEvents link_events;
@@ -255,7 +253,7 @@ int run(int argc, char** argv) {
     ActionState actions(runtime.executor(), *ports.input, *ports.volume);
     AudioState audio(runtime.executor(), ports.capture.get(), ports.volume.get(), actions.volume_cells, core.flags);
     ClipState clip(clock, *ports.clipboard);
-    App app{context, shell, runtime, events, clock, ports, core};
+    App app{context, shell, runtime, clock, ports, core};
     app.link = &link;
     app.actions = &actions;
     app.audio = &audio;

@@ -91,7 +91,6 @@ std::expected<void, std::string> setup_app(App& app) {
     asio::co_spawn(app.runtime.executor(), watch_lan_ip(app), asio::detached);
     asio::co_spawn(app.runtime.executor(), now_playing_task(app, capture_subscribers(app)), asio::detached);
     asio::co_spawn(app.runtime.executor(), start_audio_relay_task(app), asio::detached);
-    listen_for_trigger_macro(app);
     return {};
 }
 

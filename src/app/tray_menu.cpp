@@ -23,12 +23,6 @@ TrayMenuItem submenu(std::string id, std::string text, TrayMenu children, bool e
     return {Kind::submenu, std::move(id), std::move(text), enabled, false, std::move(children)};
 }
 
-const Json* text_member(const Json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    auto found = object.find(key);
-    return found != object.end() && found->is_string() ? &*found : nullptr;
-}
-
 TrayMenu device_items(const TrayMenuFacts& facts) {
     TrayMenu items;
     if (facts.clients.is_array()) {
@@ -37,8 +31,7 @@ TrayMenu device_items(const TrayMenuFacts& facts) {
             std::string label = tray_client_label(client);
             std::string text = facts.english ? "Disconnect " + label + (standby ? " (standby)" : "")
                                              : "Ngắt " + label + (standby ? " (chờ)" : "");
-            const Json* conn = text_member(client, "conn");
-            items.push_back(item("dev:" + (conn ? conn->get<std::string>() : std::string()), std::move(text)));
+            items.push_back(item("dev:" + std::string(text_member(client, "conn").value_or("")), std::move(text)));
         }
     }
     if (items.empty())
@@ -48,17 +41,16 @@ TrayMenu device_items(const TrayMenuFacts& facts) {
 
 TrayMenu board_items(const Json& layout) {
     TrayMenu items;
-    const Json* active = text_member(layout, "activeBoardId");
-    std::string active_id = active ? active->get<std::string>() : std::string();
+    std::string active_id(text_member(layout, "activeBoardId").value_or(""));
     auto boards = layout.is_object() ? layout.find("boards") : layout.end();
     if (!layout.is_object() || boards == layout.end() || !boards->is_array()) return items;
     for (const Json& board : *boards) {
-        const Json* id = text_member(board, "id");
-        if (id == nullptr) continue;
-        const Json* name = text_member(board, "name");
-        std::string board_id = id->get<std::string>();
-        bool named = name && !trim(name->get<std::string>()).empty();
-        std::string text = named ? name->get<std::string>() : board_id;
+        auto id = text_member(board, "id");
+        if (!id) continue;
+        auto name = text_member(board, "name");
+        std::string board_id(*id);
+        bool named = name && !trim(*name).empty();
+        std::string text = named ? std::string(*name) : board_id;
         items.push_back(check("board:" + board_id, std::move(text), board_id == active_id));
     }
     return items;
@@ -81,7 +73,7 @@ std::string tray_address_text(bool english, const std::optional<Ipv4Address>& ad
 
 std::string tray_client_label(const Json& client) {
     for (std::string_view key : {"name", "ip", "conn"})
-        if (const Json* text = text_member(client, key)) return text->get<std::string>();
+        if (auto text = text_member(client, key)) return std::string(*text);
     return std::string();
 }
 

@@ -15,13 +15,13 @@
 #include "clip/file_names.hpp"
 #include "util/error_text.hpp"
 #include "util/file_io.hpp"
+#include "util/os_error.hpp"
 
 namespace vl {
 namespace {
 
 constexpr int kCreateAttempts = 8;
 
-std::error_code last_error() { return {errno, std::system_category()}; }
 
 // A name that cannot be looked at (too long, a folder that went away) is
 // not a name that is taken: its error is the answer.

@@ -1,6 +1,6 @@
 // The application handle: what every command and task is given. It reaches
-// the desktop shell, the runtime and its blocking pool, the platform ports,
-// the application events and the state of each subsystem. The handle is
+// the desktop shell, the runtime and its blocking pool, the platform ports
+// and the state of each subsystem. The handle is
 // assembled by the top floor (src/app); a subsystem uses only the members of
 // its own floor and the floors below.
 #pragma once
@@ -16,7 +16,6 @@ namespace vl {
 struct AppContext;
 class Shell;
 class Runtime;
-class EventBus;
 class Clock;
 struct Ports;
 class CoreState;
@@ -29,7 +28,6 @@ struct App {
     const AppContext& context;
     Shell& shell;
     Runtime& runtime;
-    EventBus& events;
     Clock& clock;
     Ports& ports;
     CoreState& core;

@@ -20,13 +20,22 @@ std::int64_t wall_clock_ns() {
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-LayoutSnapshot snapshot_of(std::expected<Json, std::string> layout) {
-    return std::make_shared<const LayoutView>(std::move(layout));
+LayoutSnapshot snapshot_of(std::expected<Json, std::string> layout, std::optional<Json> document = std::nullopt) {
+    return std::make_shared<const LayoutView>(std::move(layout), std::move(document));
+}
+
+// What a file's bytes hold: the document, and the layout normalised from it.
+LayoutSnapshot snapshot_of_text(const std::string& bytes) {
+    auto parsed = parse_lenient(bytes);
+    if (!parsed) return snapshot_of(std::unexpected(parsed.error()));
+    auto normalised = normalize_layout(*parsed);
+    return snapshot_of(std::move(normalised), std::move(*parsed));
 }
 
 }  // namespace
 
-LayoutView::LayoutView(std::expected<Json, std::string> layout) : loaded(std::move(layout)) {
+LayoutView::LayoutView(std::expected<Json, std::string> layout, std::optional<Json> document)
+    : loaded(std::move(layout)), document(std::move(document)) {
     if (!loaded) fallback_ = default_layout();
 }
 
@@ -60,7 +69,7 @@ LayoutSnapshot LayoutOwner::read_locked(const std::filesystem::path& file) {
     Sha256Digest digest = sha256(read->bytes);
     LayoutSnapshot snapshot = kept_ && kept_->file == file && kept_->identity && kept_->digest == digest
                                   ? kept_->snapshot
-                                  : snapshot_of(layout_from_text(read->bytes));
+                                  : snapshot_of_text(read->bytes);
     kept_ = Kept{file, read->identity, digest, seen_at, snapshot};
     return snapshot;
 }
@@ -100,7 +109,7 @@ std::expected<LayoutCommit, std::string> LayoutOwner::commit_locked(const Config
     if (auto error = write_staged(*dir / kLayoutStagingFileName, file, text, kLayoutWriteTexts)) {
         return std::unexpected(*error);
     }
-    LayoutSnapshot snapshot = snapshot_of(std::move(normalised));
+    LayoutSnapshot snapshot = snapshot_of(std::move(normalised), written);
     // Another writer may have replaced the file since the rename; the identity
     // is then that writer's, and the digest (checked while the change time is
     // recent) tells the two apart at the next read.

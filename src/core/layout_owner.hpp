@@ -34,8 +34,11 @@ struct LayoutView {
     // What readers that must always get a layout use: the loaded layout, or
     // the plain default (legacy form, not normalised) on an error.
     const Json& usable() const { return loaded ? *loaded : fallback_; }
+    // The file's document as parsed, not normalised (the live feeds read it
+    // so); none when there is no file or it is not JSON.
+    std::optional<Json> document;
 
-    explicit LayoutView(std::expected<Json, std::string> layout);
+    LayoutView(std::expected<Json, std::string> layout, std::optional<Json> document);
 
 private:
     Json fallback_;

@@ -58,8 +58,9 @@ private:
     std::size_t limit_;
 };
 
-// The `ConnectionOutbox`'s sending side: clip handlers reply to their own pad
-// through a clone of it. Sending after the connection ended is refused.
+// The sending side of a connection's outbox (the TextQueue of texts for that
+// pad alone): clip handlers reply to their own pad through a clone of it.
+// Sending after the connection ended is refused.
 class OutboxSender {
 public:
     OutboxSender() = default;

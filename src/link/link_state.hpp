@@ -17,6 +17,7 @@
 #include "link/hub.hpp"
 #include "link/link_events.hpp"
 #include "link/pad_context.hpp"
+#include "link/pad_handlers.hpp"
 #include "link/pending_connections.hpp"
 #include "link/server_status.hpp"
 #include "link/shed_log.hpp"
@@ -55,6 +56,8 @@ public:
     // Every valid pad message goes here; while none is installed, valid
     // messages are ignored like messages of an unknown type.
     PadDispatcher dispatcher;
+    // What the pad-message handlers keep for the life of the process.
+    PadMessageState pad_message_state;
     // Blob transfers go here; while none is installed, a blob connection is closed.
     BlobHandler blob_handler;
 

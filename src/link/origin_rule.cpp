@@ -6,14 +6,10 @@
 
 #include <arpa/inet.h>
 
+#include "util/ascii.hpp"
+
 namespace vl {
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 bool is_ip_literal(const std::string& host) {
     std::array<unsigned char, 16> address{};

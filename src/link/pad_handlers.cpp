@@ -6,6 +6,7 @@
 #include "link/hello.hpp"
 #include "link/link_state.hpp"
 #include "util/error_text.hpp"
+#include "util/hex.hpp"
 
 namespace vl {
 namespace {
@@ -19,16 +20,6 @@ constexpr std::string_view kOlderAppEnglish =
     "Please update the Velmora app.";
 constexpr std::string_view kOlderAppVietnamese =
     "App trên thiết bị này cũ hơn Companion, một số tính năng mới sẽ không chạy. Hãy cập nhật app Velmora.";
-
-// The member as a text, or nothing when it is missing or of another type.
-std::optional<std::string_view> text_member(const Json& object, std::string_view key) {
-    if (!object.is_object()) return std::nullopt;
-    auto found = object.find(key);
-    if (found == object.end() || !found->is_string()) return std::nullopt;
-    return std::string_view(found->get_ref<const std::string&>());
-}
-
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 Json audio_target_payload(std::string client_id) { return Json{{"clientId", std::move(client_id)}}; }
 
@@ -89,7 +80,7 @@ std::string version_notice_message(VersionNotice notice, bool english) {
 bool is_accent_color(std::string_view color) {
     if (color.size() != 7 || color[0] != '#') return false;
     for (char c : color.substr(1)) {
-        if (!is_hex_digit(c)) return false;
+        if (hex_digit_value(c) < 0) return false;
     }
     return true;
 }

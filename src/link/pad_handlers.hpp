@@ -1,6 +1,6 @@
 // The device link's own answers to pad messages: "ping", the version rules
 // and standby of "client_info", the audio-output report, the audio claim and
-// the board accent. The routing of every message type lives in the top floor.
+// the board accent. Their rows of the pad-message table are in pad_routes.cpp.
 #pragma once
 
 #include <cstdint>

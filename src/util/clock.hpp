@@ -38,7 +38,6 @@ public:
         mono_ += std::chrono::duration_cast<Monotonic::duration>(by).count();
         wall_ += std::chrono::duration_cast<Wall::duration>(by).count();
     }
-    void set_wall(Wall at) { wall_ = at.time_since_epoch().count(); }
 
 private:
     std::atomic<Monotonic::rep> mono_{0};

@@ -7,10 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "util/os_error.hpp"
+
 namespace vl {
 namespace {
 
-std::error_code last_error() { return {errno, std::system_category()}; }
 
 class Fd {
 public:

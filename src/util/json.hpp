@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -71,6 +72,18 @@ inline std::expected<Json, std::string> parse_strict(std::string_view text) {
 // the last of duplicate keys wins, as most JSON readers do.
 inline std::expected<Json, std::string> parse_lenient(std::string_view text) {
     return parse_json(text, ParseOptions{.reject_duplicate_keys = false});
+}
+
+// The member `key` of an object when it is a text; nothing when the value is
+// no object, the member is missing or of another type.
+inline std::optional<std::string_view> text_member(const Json& object, std::string_view key) {
+    if (!object.is_object()) return std::nullopt;
+    auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) return std::nullopt;
+    return std::string_view(found->get_ref<const std::string&>());
+}
+inline std::optional<std::string_view> text_member(const std::optional<Json>& object, std::string_view key) {
+    return object ? text_member(*object, key) : std::nullopt;
 }
 
 // How a reader names a value it did not expect: "string \"x\"", "integer `5`",

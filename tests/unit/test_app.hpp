@@ -24,7 +24,6 @@
 #include "core/app.hpp"
 #include "core/core_state.hpp"
 #include "link/link_state.hpp"
-#include "platform/event_bus.hpp"
 #include "platform/ports.hpp"
 #include "platform/runtime.hpp"
 #include "platform/shell/shell.hpp"
@@ -170,7 +169,6 @@ public:
     Runtime runtime;
     TestShell shell{dir.path()};
     AppContext context{};
-    EventBus events;
     SystemClock clock;
     Ports ports;
     CoreState core{runtime.executor()};
@@ -178,7 +176,7 @@ public:
     SimInput input;
     SimVolume volume;
     ActionState actions{runtime.executor(), options_.other_input ? *options_.other_input : input, volume_port()};
-    App app{context, shell, runtime, events, clock, ports, core};
+    App app{context, shell, runtime, clock, ports, core};
     BroadcastSender pads{kHubCapacity};
     BroadcastReceiver pad = pads.subscribe({});
 };

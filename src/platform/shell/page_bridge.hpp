@@ -14,12 +14,12 @@ namespace vl {
 // The whole bridge: the shared part, then `transport`, in one strict
 // function run at once. The transport defines `invoke`, `listen` and
 // `storage` ({load() → {key: text}, write({set, remove})}: the page's
-// storage, kept by the companion) and may
-// use addListener(event, handler) → unlisten, dispatch({event, payload}),
+// storage, kept by the companion). It may use the shared helpers:
+// addListener(event, handler) → unlisten, dispatch({event, payload}),
 // replyValue(reply, fallback) (the "ok" value, else throws the "err" text or
 // `fallback`), replyErrorText(reply, fallback) and rejectedCall(error)
-// (rethrows it as its text); the script ends by freezing { invoke, listen, storage } into
-// window.__VELMORA__.
+// (rethrows it as its text). The script ends by freezing
+// { invoke, listen, storage } into window.__VELMORA__.
 std::string page_bridge_script(std::string_view transport);
 
 // "'sha256-<base64 of the digest>'", the policy source that allows an inline script.

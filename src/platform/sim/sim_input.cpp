@@ -46,11 +46,6 @@ std::vector<InputEvent> SimInput::events() const {
     return events_;
 }
 
-void SimInput::clear_events() {
-    std::lock_guard guard(mutex_);
-    events_.clear();
-}
-
 std::expected<void, std::string> SimInput::take(std::span<const InputEvent> events) {
     std::lock_guard guard(mutex_);
     for (const auto& event : events) {

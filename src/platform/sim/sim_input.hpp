@@ -34,7 +34,6 @@ public:
 
     // The events taken so far, in order.
     std::vector<InputEvent> events() const;
-    void clear_events();
 
     // Takes the events up to the refused press; used by the sessions.
     std::expected<void, std::string> take(std::span<const InputEvent> events);

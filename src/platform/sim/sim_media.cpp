@@ -99,9 +99,4 @@ std::vector<MediaCommand> SimMedia::commands() const {
     return commands_;
 }
 
-void SimMedia::set_options(Options options) {
-    std::lock_guard guard(mutex_);
-    options_ = std::move(options);
-}
-
 }  // namespace vl

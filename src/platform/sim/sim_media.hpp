@@ -42,8 +42,6 @@ public:
 
     // Every command asked for so far, in order, refused ones included.
     std::vector<MediaCommand> commands() const;
-    // Replaces the script (tests change what the player reports).
-    void set_options(Options options);
 
 private:
     mutable std::mutex mutex_;

@@ -52,11 +52,4 @@ std::expected<void, std::string> SimTray::click_item(const std::string& item_id)
     return {};
 }
 
-std::expected<void, std::string> SimTray::icon_event(const TrayIconEvent& event) {
-    if (icons_.empty()) return std::unexpected("there is no tray");
-    auto handler = icons_.begin()->second.on_icon_event;
-    if (handler) handler(event);
-    return {};
-}
-
 }  // namespace vl

@@ -20,8 +20,6 @@ public:
     Json first_tray_json() const;
     // A click on an enabled item of the first icon's menu (submenus included).
     std::expected<void, std::string> click_item(const std::string& item_id);
-    // An event of the first icon itself.
-    std::expected<void, std::string> icon_event(const TrayIconEvent& event);
 
 private:
     std::map<std::string, TrayIconSpec, std::less<>> icons_;

@@ -146,12 +146,11 @@ protected:
                                                               {"shortcutValue", "Ctrl+C"}}}}}}}}}},
                        {"activeBoardId", "board_1"}};
         ASSERT_FALSE(app.core.layout.save_layout(app.config_dir(), layout));
-        listen_for_trigger_macro(app.app);
     }
 
-    // Emits the press and waits until its report or all four key events of Ctrl+C have arrived.
+    // Presses as a pad does and waits until its report or all four key events of Ctrl+C have arrived.
     void press(const Json& payload) {
-        app.events.emit("trigger-macro", payload);
+        on_trigger_macro(app.app, payload);
         for (int i = 0; i < 1000 && app.input.events().size() < 4 && app.shell.events().empty(); ++i) {
             std::this_thread::sleep_for(10ms);
         }
@@ -159,7 +158,7 @@ protected:
 };
 
 TEST_F(TriggerMacroTest, ASavedButtonRuns) {
-    press(Json(R"({"id":"btn_7","label":"x","backgroundColor":"#000","actionType":"shortcut","shortcutValue":"Ctrl+C"})"));
+    press(parse_strict(R"({"id":"btn_7","label":"x","backgroundColor":"#000","actionType":"shortcut","shortcutValue":"Ctrl+C"})").value());
     EXPECT_EQ(event_texts(app.input.events()).size(), 4u);
     EXPECT_TRUE(app.shell.events().empty());
 }
@@ -180,9 +179,10 @@ TEST_F(TriggerMacroTest, APressUnlikeTheSavedButtonIsRefusedAndReported) {
 
 TEST_F(TriggerMacroTest, PayloadsThatDoNotReadAreDropped) {
     testing::internal::CaptureStderr();
+    // A text is no button, whatever it holds.
     for (const Json& payload : {Json("{\"id\":1}"), Json("not json"), Json{{"id", "btn_7"}}, Json(nullptr),
                                 Json(R"({"id":"btn_7","id":"btn_7","label":"x","backgroundColor":"#000","actionType":"shortcut","shortcutValue":"Ctrl+C"})")}) {
-        app.events.emit("trigger-macro", payload);
+        on_trigger_macro(app.app, payload);
     }
     // A valid press afterwards is the only one that runs.
     press(Json{{"id", "btn_7"}, {"label", "x"}, {"backgroundColor", "#000"}, {"actionType", "shortcut"},

@@ -86,6 +86,7 @@ TEST_F(LayoutOwnerTest, ReadErrorsAreKeptApartFromTheFallback) {
     auto broken = now();
     EXPECT_FALSE(broken->loaded);
     EXPECT_EQ(broken->usable(), default_layout());
+    EXPECT_EQ(broken->document, std::nullopt);
     EXPECT_FALSE(owner.current(ConfigDir(std::unexpected(std::string("no config folder"))))->loaded);
     EXPECT_EQ(owner.current(ConfigDir(std::unexpected(std::string("no config folder"))))->loaded.error(),
               "no config folder");
@@ -138,6 +139,7 @@ TEST_F(LayoutOwnerTest, ASaveWritesAsReceivedAndIsWhatTheNextReaderSees) {
     EXPECT_EQ(saved->written, sent);
     EXPECT_EQ(read_file(file).value(), dump_pretty(sent));  // not normalised
     EXPECT_EQ(*saved->snapshot->loaded, normalize_layout(sent).value());
+    EXPECT_EQ(saved->snapshot->document, sent);  // what the feeds read: the file's own document
     EXPECT_EQ(now(), saved->snapshot);
 
     // Another writer right after the save, same size: seen all the same.

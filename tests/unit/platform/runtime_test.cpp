@@ -11,7 +11,6 @@
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
-#include "platform/event_bus.hpp"
 #include "platform/port_selection.hpp"
 #include "platform/runtime.hpp"
 #include "platform/shell/headless/main_loop.hpp"
@@ -170,18 +169,6 @@ TEST(MainLoop, RunsJobsInOrderUntilQuit) {
     loop.post([&] { seen.push_back(99); });
     EXPECT_EQ(loop.run(), 7);
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
-}
-
-TEST(EventBus, DeliversByNameInOrderAndStopsAfterUnlisten) {
-    EventBus bus;
-    std::vector<std::string> got;
-    auto first = bus.listen("trigger-macro", [&](const Json& p) { got.push_back("a" + p.dump()); });
-    bus.listen("trigger-macro", [&](const Json& p) { got.push_back("b" + p.dump()); });
-    bus.listen("other", [&](const Json&) { got.push_back("other"); });
-    bus.emit("trigger-macro", 1);
-    bus.unlisten(first);
-    bus.emit("trigger-macro", 2);
-    EXPECT_EQ(got, (std::vector<std::string>{"a1", "b1", "b2"}));
 }
 
 TEST(PortSelection, SimulationListParsing) {

@@ -84,10 +84,4 @@ std::optional<MonitorInfo> HeadlessWindow::monitor(bool) const {
     return MonitorInfo{"headless", 1920, 1080, 1.0};
 }
 
-void HeadlessWindow::minimize() {
-    std::lock_guard guard(lock_);
-    state_.minimized = true;
-    state_.focused = false;
-}
-
 }  // namespace vl

@@ -25,9 +25,6 @@ public:
     double scale_factor() const override { return 1.0; }
     std::optional<MonitorInfo> monitor(bool primary) const override;
 
-    // What a user could do to it (the test surface drives these).
-    void minimize();
-
 private:
     mutable std::mutex lock_;
     WindowState state_;
