@@ -16,6 +16,7 @@
 #include <boost/asio/strand.hpp>
 
 #include "platform/free_memory.hpp"
+#include "platform/process_limits.hpp"
 #include "platform/runtime.hpp"
 
 namespace vl {
@@ -37,7 +38,7 @@ struct ThenFreeMemory {
 class ImageWork {
 public:
     explicit ImageWork(BlockingPool& pool) : strand_(asio::make_strand(pool.get_executor())) {
-        map_large_buffers_apart();  // an image's buffers go back to the system once freed
+        return_large_blocks_when_freed();  // an image's buffers go back to the system once freed
     }
 
     // Runs `fn` (which returns a value) after the image jobs before it;

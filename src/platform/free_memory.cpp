@@ -12,11 +12,4 @@ void return_free_memory() {
 #endif
 }
 
-void map_large_buffers_apart() {
-#if defined(__GLIBC__)
-    constexpr int kLargeBuffer = 1 << 20;
-    mallopt(M_MMAP_THRESHOLD, kLargeBuffer);
-#endif
-}
-
 }  // namespace vl

@@ -8,10 +8,4 @@ namespace vl {
 
 void return_free_memory();
 
-// From now on, buffers of a megabyte or more are mapped on their own and
-// given back to the system when freed, instead of staying in the arena of
-// the thread that freed them (the allocator otherwise raises that size to
-// the largest buffer it has seen freed).
-void map_large_buffers_apart();
-
 }  // namespace vl
