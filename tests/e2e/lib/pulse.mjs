@@ -121,15 +121,39 @@ export class PulseDaemon {
   }
 
   stop() {
-    for (const child of this.children.reverse()) child.kill('SIGTERM');
+    const pids = [];
+    for (const child of this.children.reverse()) {
+      child.kill('SIGTERM');
+      pids.push(child.pid);
+    }
     if (this.kind === 'pulseaudio') {
       try {
         const pid = Number(readFileSync(join(this.runtime, 'pid'), 'utf8'));
         if (pid) process.kill(pid, 'SIGTERM');
+        if (pid) pids.push(pid);
       } catch { /* gone already */ }
     }
+    // A server saves its state into its folders as it ends: remove them once it has.
+    untilEnded(pids);
     rmSync(this.root, { recursive: true, force: true });
   }
+}
+
+// Whether process `pid` still runs (a zombie has ended).
+function running(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat[stat.lastIndexOf(')') + 2] !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
+// Blocks until none of `pids` runs, for 5 s at most (the callers' clean-up is synchronous).
+function untilEnded(pids) {
+  const pause = new Int32Array(new SharedArrayBuffer(4));
+  const deadline = Date.now() + 5000;
+  while (pids.some(running) && Date.now() < deadline) Atomics.wait(pause, 0, 0, 10);
 }
 
 // A 16-bit stereo WAV file of a tone (440 Hz, peak 12000 unless told).
