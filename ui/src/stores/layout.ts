@@ -72,8 +72,6 @@ export const useLayoutStore = defineStore('layout', () => {
   // chooses (keep mine and save over it, or take theirs) before any save.
   const savedElsewhere = ref(false)
   const toasts = useToastStore()
-  // The newest toast; kept here for the callers that hold this store.
-  const lastToast = computed(() => toasts.latest)
   const currentMetrics = ref({ cpu_percent: 0, ram_percent: 0 })
   // The button selected in the editor.
   const selectedId = ref<string | null>(null)
@@ -104,9 +102,7 @@ export const useLayoutStore = defineStore('layout', () => {
     currentPageIndex.value = Math.min(Math.max(0, currentPageIndex.value), last)
   }
 
-  function showToast(kind: ToastKind, message: string): void {
-    toasts.show(kind, message)
-  }
+  const showToast = (kind: ToastKind, message: string) => toasts.show(kind, message)
 
   // A layout too large for the page's storage is not kept silently: the
   // user is told, and the edits stay marked unsaved.
@@ -338,7 +334,6 @@ export const useLayoutStore = defineStore('layout', () => {
     layout,
     currentPageIndex,
     dirty,
-    lastToast,
     savedElsewhere,
     currentMetrics,
     selectedId,
@@ -346,7 +341,6 @@ export const useLayoutStore = defineStore('layout', () => {
     activeBoard,
     currentPage,
     currentButtons,
-    showToast,
     updateLayout,
     saveLayout,
     saveOverOthers,

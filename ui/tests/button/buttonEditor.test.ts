@@ -6,6 +6,7 @@ import { installEditorKeys } from '../../src/editor/editorKeys'
 import { normalizeLayout } from '../../src/layout/normalize'
 import { useButtonEditorStore } from '../../src/stores/buttonEditor'
 import { useLayoutStore } from '../../src/stores/layout'
+import { useToastStore } from '../../src/stores/toast'
 import { FakeBridge, removeBridge, settle } from '../fakeBridge'
 import { freshDashboard } from '../freshDashboard'
 import { TEXTS } from '../layout/texts'
@@ -227,7 +228,7 @@ describe('the style tab', () => {
     Object.defineProperty(input, 'files', { value: [new File(['hello'], 'a.txt', { type: 'text/plain' })], configurable: true })
     await wrapper.get('[data-testid="icon-upload"]').trigger('change')
     await flushPromises()
-    expect(layout.lastToast).toMatchObject({ kind: 'error', message: 'Choose a PNG or JPEG image' })
+    expect(useToastStore().latest).toMatchObject({ kind: 'error', message: 'Choose a PNG or JPEG image' })
     expect(layout.currentButtons[1].icon).toBeUndefined()
   })
 })

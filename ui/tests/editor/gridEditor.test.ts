@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import GridEditor from '../../src/components/editor/GridEditor.vue'
 import { normalizeLayout } from '../../src/layout/normalize'
 import { useLayoutStore } from '../../src/stores/layout'
+import { useToastStore } from '../../src/stores/toast'
 import { FakeBridge, removeBridge, settle } from '../fakeBridge'
 import { freshDashboard } from '../freshDashboard'
 import { TEXTS } from '../layout/texts'
@@ -111,10 +112,10 @@ describe('editor header', () => {
     await wrapper.get('[data-testid="tidy-up"]').trigger('click')
     await flushPromises()
     expect(store.currentButtons.map((b) => [b.x, b.y])).toEqual([[0, 0]])
-    expect(store.lastToast?.message).toBe('Buttons tidied up')
+    expect(useToastStore().latest?.message).toBe('Buttons tidied up')
     await wrapper.get('[data-testid="tidy-up"]').trigger('click')
     await flushPromises()
-    expect(store.lastToast?.message).toBe('The buttons are already tidy')
+    expect(useToastStore().latest?.message).toBe('The buttons are already tidy')
   })
 
   it('shows the unsaved bar while there are edits, and saves or discards from it', async () => {

@@ -9,7 +9,7 @@ import { startDashboard, startDashboardWithStorage } from '../../src/shell/start
 import { detachPageStorage } from '../../src/util/storage'
 import { useDialogsStore } from '../../src/stores/dialogs'
 import { useInputPermissionStore } from '../../src/stores/inputPermission'
-import { useLayoutStore } from '../../src/stores/layout'
+import { useToastStore } from '../../src/stores/toast'
 import { useServerStore } from '../../src/stores/server'
 import { FakeBridge, removeBridge } from '../fakeBridge'
 
@@ -221,7 +221,7 @@ describe('native events', () => {
     [{ kind: 'text' }, 'Text from the phone is on the clipboard'],
   ])('shows a received clip %j as an info toast', (payload, message) => {
     bridge.emit('clip-received', payload)
-    expect(useLayoutStore().lastToast).toMatchObject({ kind: 'info', message })
+    expect(useToastStore().latest).toMatchObject({ kind: 'info', message })
   })
 
   it('probes the input permission again only for an Accessibility action error, never showing a toast', async () => {
@@ -233,7 +233,7 @@ describe('native events', () => {
     await flushPromises()
     expect(bridge.callsOf('get_input_permission_diagnostics')).toHaveLength(before + 1)
     expect(useInputPermissionStore().recoveryFlagged).toBe(true)
-    expect(useLayoutStore().lastToast).toBeNull()
+    expect(useToastStore().latest).toBeNull()
   })
 
   it('answers "board-changed" for the active board with nothing', async () => {

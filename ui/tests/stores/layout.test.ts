@@ -5,6 +5,7 @@ import { normalizeLayout } from '../../src/layout/normalize'
 import type { Layout } from '../../src/layout/types'
 import { colorState, setMode } from '../../src/theme/colorEngine'
 import { useLayoutStore } from '../../src/stores/layout'
+import { useToastStore } from '../../src/stores/toast'
 import { FakeBridge, removeBridge, settle } from '../fakeBridge'
 import { TEXTS } from '../layout/texts'
 import { loadSetsOnDemand } from '../../src/icons/onDemand'
@@ -173,7 +174,7 @@ describe('editing, saving and discarding', () => {
     expect(store.dirty).toBe(true)
     expect(localStorage.getItem('local_layout_draft')).not.toBeNull()
     if (draftLabel) expect(localStorage.getItem('local_layout')).toBe(savedBefore)
-    expect(store.lastToast).toMatchObject({ kind: 'error', message: 'Not saved: sign-in required' })
+    expect(useToastStore().latest).toMatchObject({ kind: 'error', message: 'Not saved: sign-in required' })
     if (draftLabel) expect(stored('local_layout_draft')?.pages[0].buttons[0].label).toBe(draftLabel)
 
     bridge.answer('save_layout_config', null)

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { normalizeLayout } from '../../src/layout/normalize'
 import type { Layout } from '../../src/layout/types'
 import { useLayoutStore } from '../../src/stores/layout'
+import { useToastStore } from '../../src/stores/toast'
 import { colorState, setMode } from '../../src/theme/colorEngine'
 import { FakeBridge, removeBridge, settle } from '../fakeBridge'
 import { freshDashboard } from '../freshDashboard'
@@ -159,7 +160,7 @@ describe('a layout too large for the page storage', () => {
     refuseKey('local_layout_draft')
     store.addButton()
     expect(store.dirty).toBe(true)
-    expect(store.lastToast).toMatchObject({ kind: 'error', message: 'Unsaved changes: The quota has been exceeded.' })
+    expect(useToastStore().latest).toMatchObject({ kind: 'error', message: 'Unsaved changes: The quota has been exceeded.' })
   })
 
   it('is not saved as if it were: it stays unsaved and is not sent', async () => {
@@ -171,7 +172,7 @@ describe('a layout too large for the page storage', () => {
     expect(localStorage.getItem('local_layout_draft')).not.toBeNull()
     expect(stored('local_layout')?.pages[0].buttons).toHaveLength(1)
     expect(bridge.callsOf('save_layout_config')).toEqual([])
-    expect(store.lastToast?.kind).toBe('error')
+    expect(useToastStore().latest?.kind).toBe('error')
   })
 })
 
@@ -187,7 +188,7 @@ describe('export', () => {
     expect(exported.path).toBe('/home/me/layout.json')
     expect((exported.layout as Layout).boards.map((b) => b.id)).toEqual(['a', 'b'])
     expect(exported.layout).toHaveProperty('iconData')
-    expect(store.lastToast).toMatchObject({ kind: 'info', message: 'Layout exported' })
+    expect(useToastStore().latest).toMatchObject({ kind: 'info', message: 'Layout exported' })
   })
 
   it('ends quietly when the dialog is cancelled', async () => {
@@ -195,7 +196,7 @@ describe('export', () => {
     const store = await freshStore()
     expect(await store.exportLayout()).toBe(false)
     expect(bridge.callsOf('export_layout_to_path')).toEqual([])
-    expect(store.lastToast).toBeNull()
+    expect(useToastStore().latest).toBeNull()
   })
 
   it('reports a failed write with its error', async () => {
@@ -203,7 +204,7 @@ describe('export', () => {
     bridge.answer('export_layout_to_path', new Error('Failed staging export: Permission denied (os error 13)'))
     const store = await freshStore()
     expect(await store.exportLayout()).toBe(false)
-    expect(store.lastToast).toMatchObject({
+    expect(useToastStore().latest).toMatchObject({
       kind: 'error',
       message: 'Could not export the layout: Failed staging export: Permission denied (os error 13)',
     })
@@ -243,7 +244,7 @@ describe('import', () => {
     expect(store.dirty).toBe(true)
     expect([store.layout.rows, store.layout.cols]).toEqual([6, 6])
     expect(store.currentButtons.map((b) => b.id)).toEqual(['n'])
-    expect(store.lastToast).toMatchObject({ kind: 'info', message: 'Imported mine.json' })
+    expect(useToastStore().latest).toMatchObject({ kind: 'info', message: 'Imported mine.json' })
     expect(bridge.calls).toEqual([])
   })
 
@@ -254,7 +255,7 @@ describe('import', () => {
     const store = await freshStore()
     const before = JSON.stringify(store.layout)
     expect(await store.importLayout(file('bad.json', text))).toBe(false)
-    expect(store.lastToast).toMatchObject({ kind: 'error', message })
+    expect(useToastStore().latest).toMatchObject({ kind: 'error', message })
     expect(JSON.stringify(store.layout)).toBe(before)
     expect(store.dirty).toBe(false)
   })
@@ -262,6 +263,6 @@ describe('import', () => {
   it('reports a file that cannot be read', async () => {
     const store = await freshStore()
     await store.importLayout({ name: 'gone.json', text: () => Promise.reject(new Error('file vanished')) })
-    expect(store.lastToast?.message).toBe('Could not import the layout: file vanished')
+    expect(useToastStore().latest?.message).toBe('Could not import the layout: file vanished')
   })
 })

@@ -1,7 +1,7 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { setLocale } from '../../src/i18n'
-import { useLayoutStore } from '../../src/stores/layout'
+import { useToastStore } from '../../src/stores/toast'
 import { useNetworkStore } from '../../src/stores/network'
 import { useServerStore } from '../../src/stores/server'
 import { FakeBridge, removeBridge } from '../fakeBridge'
@@ -44,7 +44,7 @@ describe('save and restart', () => {
     await network.saveAndRestart()
     expect(network.drafts.wsPort).toBe('9100')
     expect(network.status.tone).toBe('error')
-    expect(useLayoutStore().lastToast?.message).toContain('disk full')
+    expect(useToastStore().latest?.message).toContain('disk full')
     expect(network.restartDialogOpen).toBe(false)
   })
 
