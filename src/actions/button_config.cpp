@@ -1,6 +1,7 @@
 #include "actions/button_config.hpp"
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <span>
 #include <variant>
@@ -52,37 +53,57 @@ struct RecordSpec {
     std::size_t min_array_length;    // the array form may leave out the fields from here on
 };
 
-const Field<ActionStep> kStepFields[] = {
-    {"actionType", &ActionStep::action_type},
-    {"shortcutValue", &ActionStep::shortcut_value},
-    {"mediaAction", &ActionStep::media_action},
-    {"appPath", &ActionStep::app_path},
-    {"commandValue", &ActionStep::command_value},
-    {"linkUrl", &ActionStep::link_url},
-    {"boardId", &ActionStep::board_id},
-    {"textValue", &ActionStep::text_value},
-    {"delayMs", &ActionStep::delay_ms},
-};
+template <class Record>
+constexpr Field<Record> value_field(const ActionValueField& field) {
+    return {field.key, field.member};
+}
 
-const Field<ButtonConfig> kButtonFields[] = {
-    {"id", &ButtonConfig::id},
-    {"label", &ButtonConfig::label},
-    {"emoji", &ButtonConfig::emoji},
-    {"icon", &ButtonConfig::icon},
-    {"backgroundColor", &ButtonConfig::background_color},
-    {"actionType", &ButtonConfig::action_type},
-    {"shortcutValue", &ButtonConfig::shortcut_value},
-    {"mediaAction", &ButtonConfig::media_action},
-    {"appPath", &ButtonConfig::app_path},
-    {"commandValue", &ButtonConfig::command_value},
-    {"linkUrl", &ButtonConfig::link_url},
-    {"buttonKind", &ButtonConfig::button_kind},
-    {"monitorConfig", &ButtonConfig::monitor_config},
-    {"iconSizing", &ButtonConfig::icon_sizing},
-    {"boardId", &ButtonConfig::board_id},
-    {"textValue", &ButtonConfig::text_value},
-    {"steps", &ButtonConfig::steps},
-};
+// The action's fields are read alike in a button and in a step; in the array
+// form of both they stand in two runs, apart in a button.
+template <class Record>
+constexpr std::array<Field<Record>, 6> kActionLeadingFields = {{
+    {"actionType", &Record::action_type},
+    value_field<Record>(kShortcutValue),
+    value_field<Record>(kMediaAction),
+    value_field<Record>(kAppPath),
+    value_field<Record>(kCommandValue),
+    value_field<Record>(kLinkUrl),
+}};
+
+template <class Record>
+constexpr std::array<Field<Record>, 2> kActionTrailingFields = {{
+    value_field<Record>(kBoardId),
+    value_field<Record>(kTextValue),
+}};
+
+template <class Record, std::size_t... Sizes>
+constexpr std::array<Field<Record>, (Sizes + ...)> joined(const std::array<Field<Record>, Sizes>&... parts) {
+    std::array<Field<Record>, (Sizes + ...)> all{};
+    std::size_t next = 0;
+    ((std::ranges::copy(parts, all.begin() + next), next += Sizes), ...);
+    return all;
+}
+
+// In the order of the array form.
+constexpr auto kStepFields = joined<ActionStep>(kActionLeadingFields<ActionStep>, kActionTrailingFields<ActionStep>,
+                                                std::array<Field<ActionStep>, 1>{{{"delayMs", &ActionStep::delay_ms}}});
+
+constexpr auto kButtonFields = joined<ButtonConfig>(
+    std::array<Field<ButtonConfig>, 5>{{
+        {"id", &ButtonConfig::id},
+        {"label", &ButtonConfig::label},
+        {"emoji", &ButtonConfig::emoji},
+        {"icon", &ButtonConfig::icon},
+        {"backgroundColor", &ButtonConfig::background_color},
+    }},
+    kActionLeadingFields<ButtonConfig>,
+    std::array<Field<ButtonConfig>, 3>{{
+        {"buttonKind", &ButtonConfig::button_kind},
+        {"monitorConfig", &ButtonConfig::monitor_config},
+        {"iconSizing", &ButtonConfig::icon_sizing},
+    }},
+    kActionTrailingFields<ButtonConfig>,
+    std::array<Field<ButtonConfig>, 1>{{{"steps", &ButtonConfig::steps}}});
 
 bool RepeatedKeys::holds_record_fields(std::span<const JsonPathSegment> path) {
     if (path.empty()) return true;
@@ -93,6 +114,9 @@ bool RepeatedKeys::holds_record_fields(std::span<const JsonPathSegment> path) {
     const JsonPathSegment& steps = path[0];
     return steps.is_index ? steps.index == steps_index : steps.key == "steps";
 }
+
+// The array form's lengths are part of what pads send.
+static_assert(kStepFields.size() == 9 && kButtonFields.size() == 17);
 
 const RecordSpec<ActionStep> kStepSpec{"struct ActionStep", kStepFields, 6};
 const RecordSpec<ButtonConfig> kButtonSpec{"struct ButtonConfig", kButtonFields, 14};

@@ -15,38 +15,49 @@
 
 namespace vl {
 
-// One step of a multi-step button: the value fields of a button plus a delay.
-struct ActionStep {
-    std::string action_type;
-    std::optional<std::string> shortcut_value;
-    std::optional<std::string> media_action;
-    std::optional<std::string> app_path;
-    std::optional<std::string> command_value;
-    std::optional<std::string> link_url;
-    std::optional<std::string> board_id;
-    std::optional<std::string> text_value;
+// The fields of one action, as a button and each of its steps hold them.
+struct ActionFields {
+    // Initialised, so that a test or a caller may name only the fields it sets.
+    std::string action_type = {};
+    std::optional<std::string> shortcut_value = std::nullopt;
+    std::optional<std::string> media_action = std::nullopt;
+    std::optional<std::string> app_path = std::nullopt;
+    std::optional<std::string> command_value = std::nullopt;
+    std::optional<std::string> link_url = std::nullopt;
+    std::optional<std::string> board_id = std::nullopt;
+    std::optional<std::string> text_value = std::nullopt;
+};
+
+// A value field of an action: its key in a button or a step, and where the
+// record holds it. The readers and the dispatcher's table name them here.
+struct ActionValueField {
+    std::string_view key;
+    std::optional<std::string> ActionFields::*member;
+};
+inline constexpr ActionValueField kShortcutValue{"shortcutValue", &ActionFields::shortcut_value};
+inline constexpr ActionValueField kMediaAction{"mediaAction", &ActionFields::media_action};
+inline constexpr ActionValueField kAppPath{"appPath", &ActionFields::app_path};
+inline constexpr ActionValueField kCommandValue{"commandValue", &ActionFields::command_value};
+inline constexpr ActionValueField kLinkUrl{"linkUrl", &ActionFields::link_url};
+inline constexpr ActionValueField kBoardId{"boardId", &ActionFields::board_id};
+inline constexpr ActionValueField kTextValue{"textValue", &ActionFields::text_value};
+
+// One step of a multi-step button: an action plus a delay.
+struct ActionStep : ActionFields {
     std::optional<std::uint64_t> delay_ms;
 };
 
 // One button. Fields the engine ignores (label, colours, ...) are still read,
 // and the required ones must be there, so that a malformed button is refused.
-struct ButtonConfig {
+struct ButtonConfig : ActionFields {
     std::string id;
     std::string label;
     std::optional<std::string> emoji;
     std::optional<std::string> icon;
     std::string background_color;
-    std::string action_type;
-    std::optional<std::string> shortcut_value;
-    std::optional<std::string> media_action;
-    std::optional<std::string> app_path;
-    std::optional<std::string> command_value;
-    std::optional<std::string> link_url;
     std::optional<std::string> button_kind;
     std::optional<Json> monitor_config;
     std::optional<std::string> icon_sizing;
-    std::optional<std::string> board_id;
-    std::optional<std::string> text_value;
     std::optional<std::vector<ActionStep>> steps;
 
     // True when the step sequence runs instead of the single action.
