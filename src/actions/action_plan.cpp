@@ -2,91 +2,92 @@
 
 #include <string>
 
+#include "actions/master_volume.hpp"
+#include "actions/operation_routes.hpp"
+#include "actions/shortcut.hpp"
+#include "actions/text_input.hpp"
 #include "util/error_text.hpp"
 
 namespace vl {
 namespace {
 
-constexpr std::string_view kSetVolume = "set_volume";
+constexpr FieldCheck missing(ActionValueField field, std::string_view text) { return {field, text}; }
+constexpr FieldCheck missing_key(ActionValueField field, std::string_view key) { return {field, key, true}; }
 
-using Field = std::optional<std::string_view> ActionRequest::*;
+// The volume slider: a "media" button whose level comes in commandValue.
+constexpr ActionRoute kSetVolume{
+    "set_volume", missing(kCommandValue, kMissingVolumeValue), TaskOperation{master_volume_action}};
 
-struct Route {
-    std::string_view action_type;
-    Field field;                    // null: the type reads no field
-    std::string_view key;           // the field's name in a button
-    std::string_view missing_text;  // a plain sentence, or a key given a bar and an empty detail
-    bool missing_is_key;
-    ActionOperation operation;
+// In the order in which the types are compared; the first match decides.
+constexpr ActionRoute kActionRoutes[] = {
+    {"shortcut", missing(kShortcutValue, "Missing shortcut value"), InputOperation{run_shortcut}},
+    {"media", missing(kMediaAction, "Missing media action"), TaskOperation{route_media_action}, &kSetVolume},
+    {"app", missing(kAppPath, "Missing application path"), TaskOperation{route_app_action}},
+    {"command", missing(kCommandValue, "Missing command value"), TaskOperation{route_command_action}},
+    {"link", missing(kLinkUrl, "Missing link URL"), TaskOperation{route_link_action}},
+    {"system", missing(kMediaAction, "Missing system action"), TaskOperation{route_system_action}},
+    {"apple_shortcut", missing_key(kCommandValue, "natv.appleShortcutMissing"),
+     OtherPlatformOnly{"natv.appleShortcutMacOnly"}},
+    {"sound", missing(kAppPath, "Missing sound file"), TaskOperation{route_sound_action}},
+    {"board", missing_key(kBoardId, "natv.boardMissingId"), TaskOperation{route_board_action}},
+    {"text", FieldCheck{kTextValue, "natv.textMissing", true, true}, InputOperation{type_text}},
+    {"page", std::nullopt, NothingToRun{}},
+    {"clip", std::nullopt, NothingToRun{}},
 };
 
-// In the order in which the types are compared.
-constexpr Route kRoutes[] = {
-    {"shortcut", &ActionRequest::shortcut_value, "shortcutValue", "Missing shortcut value", false, ActionOperation::shortcut},
-    {"media", &ActionRequest::media_action, "mediaAction", "Missing media action", false, ActionOperation::media_key},
-    {"app", &ActionRequest::app_path, "appPath", "Missing application path", false, ActionOperation::app},
-    {"command", &ActionRequest::command_value, "commandValue", "Missing command value", false, ActionOperation::command},
-    {"link", &ActionRequest::link_url, "linkUrl", "Missing link URL", false, ActionOperation::link},
-    {"system", &ActionRequest::media_action, "mediaAction", "Missing system action", false, ActionOperation::system},
-    {"apple_shortcut", &ActionRequest::command_value, "commandValue", "natv.appleShortcutMissing", true, ActionOperation::mac_only},
-    {"sound", &ActionRequest::app_path, "appPath", "Missing sound file", false, ActionOperation::sound},
-    {"board", &ActionRequest::board_id, "boardId", "natv.boardMissingId", true, ActionOperation::board},
-    {"text", &ActionRequest::text_value, "textValue", "natv.textMissing", true, ActionOperation::text},
-    {"page", nullptr, {}, {}, false, ActionOperation::nothing},
-    {"clip", nullptr, {}, {}, false, ActionOperation::nothing},
-};
-
-template <class Record>
-ActionRequest request_of(const Record& record) {
-    auto view = [](const std::optional<std::string>& text) -> std::optional<std::string_view> {
-        if (!text) return std::nullopt;
-        return std::string_view(*text);
-    };
-    return {record.action_type,   view(record.shortcut_value), view(record.media_action),
-            view(record.app_path), view(record.command_value),  view(record.link_url),
-            view(record.board_id), view(record.text_value)};
-}
-
-const Route* route_for(std::string_view action_type) {
-    for (const auto& route : kRoutes) {
-        if (route.action_type == action_type) return &route;
+const ActionRoute* route_for(std::string_view action_type) {
+    for (const auto& route : kActionRoutes) {
+        if (route.name == action_type) return &route;
     }
     return nullptr;
 }
 
-std::string missing_field_text(const Route& route) {
-    return route.missing_is_key ? key_with_detail(route.missing_text, "") : std::string(route.missing_text);
+std::optional<std::string_view> value_of(const ActionFields& action, const FieldCheck& check) {
+    const auto& text = action.*check.field.member;
+    if (!text) return std::nullopt;
+    return std::string_view(*text);
+}
+
+// The route's field, or the failure text of its absence.
+std::expected<std::optional<std::string_view>, std::string> checked_value(const ActionFields& action,
+                                                                          const ActionRoute& route) {
+    if (!route.check) return std::nullopt;
+    auto value = value_of(action, *route.check);
+    if (value && !(route.check->empty_is_missing && value->empty())) return value;
+    if (route.check->missing_is_key) return std::unexpected(key_with_detail(route.check->missing_text, ""));
+    return std::unexpected(std::string(route.check->missing_text));
+}
+
+// The route that a value of the type's field hands the action to, if any.
+const ActionRoute* value_route_for(const ActionRoute& route, std::optional<std::string_view> value) {
+    if (!route.value_route || value != route.value_route->name) return nullptr;
+    return route.value_route;
 }
 
 }  // namespace
 
-ActionRequest ActionRequest::of(const ButtonConfig& button) { return request_of(button); }
-ActionRequest ActionRequest::of(const ActionStep& step) { return request_of(step); }
-
-std::expected<PlannedAction, std::string> plan_action(const ActionRequest& request) {
-    const Route* route = route_for(request.action_type);
-    if (!route) return std::unexpected("Unsupported action type: " + std::string(request.action_type));
-    std::optional<std::string_view> value;
-    if (route->field) {
-        value = request.*route->field;
-        bool missing = !value || (route->operation == ActionOperation::text && value->empty());
-        if (missing) return std::unexpected(missing_field_text(*route));
+std::expected<PlannedAction, std::string> plan_action(const ActionFields& action) {
+    const ActionRoute* route = route_for(action.action_type);
+    if (!route) return std::unexpected("Unsupported action type: " + action.action_type);
+    auto value = checked_value(action, *route);
+    if (!value) return std::unexpected(value.error());
+    if (const ActionRoute* by_value = value_route_for(*route, *value)) {
+        route = by_value;
+        value = checked_value(action, *route);
+        if (!value) return std::unexpected(value.error());
     }
-    if (route->operation == ActionOperation::mac_only) {
-        return std::unexpected(key_with_detail("natv.appleShortcutMacOnly", ""));
+    if (const auto* elsewhere = std::get_if<OtherPlatformOnly>(&route->handler)) {
+        return std::unexpected(key_with_detail(elsewhere->key, ""));
     }
-    if (route->operation == ActionOperation::media_key && *value == kSetVolume) {
-        return PlannedAction{ActionOperation::master_volume, request.command_value};
-    }
-    return PlannedAction{route->operation, value};
+    return PlannedAction{route->handler, *value};
 }
 
-std::vector<ReadField> fields_read(const ActionRequest& request) {
-    const Route* route = route_for(request.action_type);
-    if (!route || !route->field) return {};
-    std::vector<ReadField> fields{{route->key, request.*route->field}};
-    if (route->operation == ActionOperation::media_key && request.media_action == kSetVolume) {
-        fields.push_back({"commandValue", request.command_value});
+std::vector<ReadField> fields_read(const ActionFields& action) {
+    std::vector<ReadField> fields;
+    for (const ActionRoute* route = route_for(action.action_type); route && route->check;) {
+        auto value = value_of(action, *route->check);
+        fields.push_back({route->check->field.key, value});
+        route = value_route_for(*route, value);
     }
     return fields;
 }

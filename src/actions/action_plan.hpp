@@ -1,53 +1,75 @@
-// The plan of one action: which operation its type names and the field that
-// the type needs, checked before anything runs. Pure.
+// The table of action types: for each, the field it needs, the failure when
+// that field is absent, and what runs once it is there. Planning an action
+// checks it against its row before anything runs. Pure.
 #pragma once
 
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include <boost/asio/awaitable.hpp>
+
+#include "actions/action_result.hpp"
 #include "actions/button_config.hpp"
+#include "actions/main_thread_call.hpp"
 
 namespace vl {
 
-// One action, borrowed from a button or from one step (never both mixed).
-struct ActionRequest {
-    std::string_view action_type = {};
-    std::optional<std::string_view> shortcut_value = std::nullopt;
-    std::optional<std::string_view> media_action = std::nullopt;
-    std::optional<std::string_view> app_path = std::nullopt;
-    std::optional<std::string_view> command_value = std::nullopt;
-    std::optional<std::string_view> link_url = std::nullopt;
-    std::optional<std::string_view> board_id = std::nullopt;
-    std::optional<std::string_view> text_value = std::nullopt;
+struct App;
 
-    static ActionRequest of(const ButtonConfig& button);
-    static ActionRequest of(const ActionStep& step);
+// An operation on the runtime, given the value of the type's field.
+using TaskOperation = boost::asio::awaitable<ActionResult> (*)(App& app, std::string_view value);
+
+// A type the pads act on themselves: nothing is done on this PC.
+struct NothingToRun {
+    bool operator==(const NothingToRun&) const = default;
 };
 
-// Which operation runs, with the field it was given.
-enum class ActionOperation {
-    shortcut, media_key, master_volume, app, command, link, system, sound, board, text, nothing,
-    mac_only,  // planned as a failure: the action exists on another platform only
+// A type that exists on another platform only: it fails with this error key.
+struct OtherPlatformOnly {
+    std::string_view key;
+    bool operator==(const OtherPlatformOnly&) const = default;
 };
 
+// What a type runs: an input operation runs on the main thread.
+using ActionHandler = std::variant<NothingToRun, InputOperation, TaskOperation, OtherPlatformOnly>;
+
+// The field a type reads, and the failure when it is absent: a plain
+// sentence, or an error key given an empty detail.
+struct FieldCheck {
+    ActionValueField field;
+    std::string_view missing_text;
+    bool missing_is_key = false;
+    bool empty_is_missing = false;
+};
+
+struct ActionRoute {
+    std::string_view name;            // the action type; in a value route, the field's value
+    std::optional<FieldCheck> check;  // none: the type reads no field
+    ActionHandler handler;
+    // A value of the checked field that hands the action to another route.
+    const ActionRoute* value_route = nullptr;
+};
+
+// Which operation runs, with the value of the field it reads.
 struct PlannedAction {
-    ActionOperation operation;
+    ActionHandler handler;
     std::optional<std::string_view> value;
 };
 
-// The type's table row, or the failure text of a missing field, an action
-// that this platform lacks, or an unsupported type. Pure.
-std::expected<PlannedAction, std::string> plan_action(const ActionRequest& request);
+// The type's row, or the failure text of a missing field, an action that
+// this platform lacks, or an unsupported type. Pure.
+std::expected<PlannedAction, std::string> plan_action(const ActionFields& action);
 
-// The fields that the dispatcher reads for the request's type, by their
-// names in a button, with the request's values. Pure.
+// The fields that the dispatcher reads for the action's type, by their
+// names in a button, with the action's values. Pure.
 struct ReadField {
     std::string_view key;
     std::optional<std::string_view> value;
 };
-std::vector<ReadField> fields_read(const ActionRequest& request);
+std::vector<ReadField> fields_read(const ActionFields& action);
 
 }  // namespace vl

@@ -35,7 +35,7 @@ asio::awaitable<void> wait_step_delay(std::uint64_t delay_ms) {
 asio::awaitable<ActionResult> run_steps(App& app, const std::vector<ActionStep>& steps) {
     for (const auto& step : steps) {
         if (step.delay_ms && *step.delay_ms > 0) co_await wait_step_delay(*step.delay_ms);
-        auto result = co_await dispatch_action(app, ActionRequest::of(step));
+        auto result = co_await dispatch_action(app, step);
         if (!result) co_return result;
     }
     co_return ActionResult{};
@@ -63,7 +63,7 @@ asio::awaitable<ActionResult> run_button_action(App& app, ButtonConfig button) {
     if (button.has_steps()) {
         result = co_await run_steps(app, *button.steps);
     } else {
-        result = co_await dispatch_action(app, ActionRequest::of(button));
+        result = co_await dispatch_action(app, button);
     }
     if (!result) co_await report_action_failure(app, button, result.error());
     co_return result;

@@ -12,6 +12,7 @@ namespace vl {
 struct App;
 
 // Plans and runs the action; the operation's result is returned unchanged.
-boost::asio::awaitable<ActionResult> dispatch_action(App& app, ActionRequest request);
+// The action's texts must outlive the returned task.
+boost::asio::awaitable<ActionResult> dispatch_action(App& app, const ActionFields& action);
 
 }  // namespace vl

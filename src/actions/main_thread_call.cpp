@@ -5,9 +5,6 @@
 #include <optional>
 
 #include "actions/action_state.hpp"
-#include "actions/media_key.hpp"
-#include "actions/shortcut.hpp"
-#include "actions/text_input.hpp"
 #include "core/app.hpp"
 #include "platform/runtime.hpp"
 #include "platform/shell/shell.hpp"
@@ -53,13 +50,7 @@ private:
 }  // namespace
 
 ActionResult run_main_thread_action(InputState& input, const MainThreadAction& action) {
-    switch (action.kind) {
-        case MainThreadAction::Kind::shortcut:
-        case MainThreadAction::Kind::paste: return run_shortcut(input, action.value);
-        case MainThreadAction::Kind::media: return press_media_key(input, action.value);
-        case MainThreadAction::Kind::text: return type_text(input, action.value);
-    }
-    return {};
+    return action.operation(input, action.value);
 }
 
 asio::awaitable<ActionResult> call_on_main_thread(App& app, MainThreadAction action) {

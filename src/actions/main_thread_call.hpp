@@ -4,28 +4,32 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <boost/asio/awaitable.hpp>
 
 #include "actions/action_result.hpp"
 #include "actions/input_context.hpp"
+#include "actions/shortcut.hpp"
 
 namespace vl {
 
 struct App;
 
+// An input operation, given its text on the main thread.
+using InputOperation = ActionResult (*)(InputState& input, std::string_view text);
+
 // One input operation with the text it owns.
 struct MainThreadAction {
-    enum class Kind { shortcut, media, text, paste };
     // A constructor, not an aggregate: g++ 12 relocates aggregate temporaries
     // passed by value to a coroutine bytewise, which breaks their strings.
-    MainThreadAction(Kind kind, std::string value) : kind(kind), value(std::move(value)) {}
+    MainThreadAction(InputOperation operation, std::string value) : operation(operation), value(std::move(value)) {}
 
-    Kind kind;
+    InputOperation operation;
     std::string value;
 
     // Ctrl+V, pressed after a clipboard item from a pad was put on the clipboard.
-    static MainThreadAction paste() { return {Kind::paste, "Ctrl+V"}; }
+    static MainThreadAction paste() { return {run_shortcut, "Ctrl+V"}; }
 };
 
 // Runs the operation on the calling thread.

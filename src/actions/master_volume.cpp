@@ -46,9 +46,9 @@ asio::awaitable<void> broadcast_master_volume(App& app, float level) {
     co_await app.link->WS_HUB.broadcast_message("master_volume", master_volume_payload(level));
 }
 
-asio::awaitable<ActionResult> master_volume_action(App& app, std::optional<std::string_view> command_value) {
+asio::awaitable<ActionResult> master_volume_action(App& app, std::string_view command_value) {
     auto level = volume_level_from_command(command_value);
-    if (!level) co_return std::unexpected("Missing volume value");
+    if (!level) co_return std::unexpected(std::string(kMissingVolumeValue));
     EndpointVolumePort& port = app.actions->volume;
     ActionResult set;
     try {

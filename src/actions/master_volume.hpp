@@ -30,8 +30,11 @@ std::optional<float> read_master_volume(EndpointVolumePort& port);
 // Sends "master_volume" to every pad.
 boost::asio::awaitable<void> broadcast_master_volume(App& app, float level);
 
+inline constexpr std::string_view kMissingVolumeValue = "Missing volume value";
+
 // The "set_volume" action: parses, sets on the blocking pool, then tells the
-// pads the level that was set.
-boost::asio::awaitable<ActionResult> master_volume_action(App& app, std::optional<std::string_view> command_value);
+// pads the level that was set. A value that is no number fails with
+// kMissingVolumeValue, as an absent one does before the action is run.
+boost::asio::awaitable<ActionResult> master_volume_action(App& app, std::string_view command_value);
 
 }  // namespace vl

@@ -93,7 +93,7 @@ asio::awaitable<ActionResult> media_button_action(App& app, std::string action) 
         co_return co_await change_master_volume(app, route, action);
     }
     if (route == MediaButtonRoute::key) {
-        co_return co_await call_on_main_thread(app, MainThreadAction{MainThreadAction::Kind::media, action});
+        co_return co_await call_on_main_thread(app, MainThreadAction{press_media_key, action});
     }
     MediaSessionPort& port = *app.ports.media;
     InputState& input = app.actions->input;

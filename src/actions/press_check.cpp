@@ -111,7 +111,7 @@ bool field_matches(const Json& stored, const ReadField& field) {
     return matches_stored_text(*stored_text, *field.value);
 }
 
-bool action_matches(const Json& stored, const ActionRequest& request) {
+bool action_matches(const Json& stored, const ActionFields& request) {
     if (text_member(stored, "actionType") != request.action_type) return false;
     for (const auto& field : fields_read(request)) {
         if (!field_matches(stored, field)) return false;
@@ -120,7 +120,7 @@ bool action_matches(const Json& stored, const ActionRequest& request) {
 }
 
 // Whether an object of the subtree holds the action.
-bool subtree_holds(const Json& node, const ActionRequest& request) {
+bool subtree_holds(const Json& node, const ActionFields& request) {
     if (node.is_object() && node.contains("actionType") && action_matches(node, request)) return true;
     if (!node.is_object() && !node.is_array()) return false;
     for (const auto& child : node) {
@@ -132,7 +132,7 @@ bool subtree_holds(const Json& node, const ActionRequest& request) {
 // A single action runs from the button itself, its hold action, a toggle's
 // other action ...; never one of its steps on its own, which would run it
 // apart from the sequence it was stored in.
-bool holds_single_action(const Json& stored, const ActionRequest& request) {
+bool holds_single_action(const Json& stored, const ActionFields& request) {
     if (action_matches(stored, request)) return true;
     for (const auto& [key, child] : stored.items()) {
         if (key != "steps" && subtree_holds(child, request)) return true;
@@ -150,7 +150,7 @@ std::optional<std::uint64_t> stored_delay(const Json& step, bool& readable) {
 }
 
 bool step_matches(const Json& stored, const ActionStep& step) {
-    if (!stored.is_object() || !action_matches(stored, ActionRequest::of(step))) return false;
+    if (!stored.is_object() || !action_matches(stored, step)) return false;
     bool readable = true;
     auto delay = stored_delay(stored, readable);
     return readable && delay == step.delay_ms;
@@ -185,10 +185,9 @@ std::optional<std::string> mismatch(const Json& stored, const ButtonConfig& butt
         }
         return std::nullopt;
     }
-    auto request = ActionRequest::of(button);
-    if (!holds_single_action(stored, request)) {
+    if (!holds_single_action(stored, button)) {
         return refusal(button, fmt::format("holds no {} action like the one pressed",
-                                           dump_compact(Json(std::string(request.action_type)))));
+                                           dump_compact(Json(button.action_type))));
     }
     return std::nullopt;
 }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "actions/dispatch.hpp"
+#include "actions/master_volume.hpp"
+#include "actions/operation_routes.hpp"
+#include "actions/text_input.hpp"
 
 namespace vl {
 namespace {
 
-ActionRequest request(std::string_view type) { return ActionRequest{.action_type = type}; }
+ActionFields request(std::string_view type) { return ActionFields{.action_type = std::string(type)}; }
 
 TEST(PlanAction, MissingFieldsAndTypesThatCannotRun) {
     struct Case {
@@ -29,8 +32,10 @@ TEST(PlanAction, MissingFieldsAndTypesThatCannotRun) {
     for (const auto& c : cases) EXPECT_EQ(plan_action(request(c.type)).error(), c.failure) << c.type;
 }
 
-TEST(PlanAction, EachTypeReadsItsOwnField) {
-    ActionRequest all{.action_type = "",
+// Each type reads its own field and runs its own operation: input on the
+// main thread, the rest on the runtime.
+TEST(PlanAction, EachTypeReadsItsOwnFieldAndRunsItsOperation) {
+    ActionFields all{.action_type = "",
                       .shortcut_value = "Ctrl+C",
                       .media_action = "mute",
                       .app_path = "/bin/app",
@@ -40,26 +45,26 @@ TEST(PlanAction, EachTypeReadsItsOwnField) {
                       .text_value = " hi "};
     struct Case {
         const char* type;
-        ActionOperation operation;
+        ActionHandler handler;
         std::optional<std::string_view> value;
     } cases[] = {
-        {"shortcut", ActionOperation::shortcut, "Ctrl+C"},
-        {"media", ActionOperation::media_key, "mute"},
-        {"app", ActionOperation::app, "/bin/app"},
-        {"command", ActionOperation::command, "ls"},
-        {"link", ActionOperation::link, "https://x"},
-        {"system", ActionOperation::system, "mute"},
-        {"sound", ActionOperation::sound, "/bin/app"},
-        {"board", ActionOperation::board, "b2"},
-        {"text", ActionOperation::text, " hi "},
-        {"page", ActionOperation::nothing, std::nullopt},
-        {"clip", ActionOperation::nothing, std::nullopt},
+        {"shortcut", InputOperation{run_shortcut}, "Ctrl+C"},
+        {"media", TaskOperation{route_media_action}, "mute"},
+        {"app", TaskOperation{route_app_action}, "/bin/app"},
+        {"command", TaskOperation{route_command_action}, "ls"},
+        {"link", TaskOperation{route_link_action}, "https://x"},
+        {"system", TaskOperation{route_system_action}, "mute"},
+        {"sound", TaskOperation{route_sound_action}, "/bin/app"},
+        {"board", TaskOperation{route_board_action}, "b2"},
+        {"text", InputOperation{type_text}, " hi "},
+        {"page", NothingToRun{}, std::nullopt},
+        {"clip", NothingToRun{}, std::nullopt},
     };
     for (const auto& c : cases) {
         all.action_type = c.type;
         auto plan = plan_action(all);
         ASSERT_TRUE(plan) << c.type;
-        EXPECT_EQ(plan->operation, c.operation) << c.type;
+        EXPECT_TRUE(plan->handler == c.handler) << c.type;
         EXPECT_EQ(plan->value, c.value) << c.type;
     }
 }
@@ -71,17 +76,18 @@ TEST(PlanAction, SpecialCases) {
     // The shortcut of another platform fails whenever its name is given.
     EXPECT_EQ(plan_action({.action_type = "apple_shortcut", .command_value = "Focus"}).error(),
               "natv.appleShortcutMacOnly|");
-    // The volume slider takes its level from commandValue, even when absent.
+    // The volume slider takes its level from commandValue, and fails as the
+    // volume action does when there is none.
     auto slider = plan_action({.action_type = "media", .media_action = "set_volume", .command_value = "40"});
-    EXPECT_EQ(slider->operation, ActionOperation::master_volume);
+    EXPECT_TRUE(slider->handler == ActionHandler{TaskOperation{master_volume_action}});
     EXPECT_EQ(slider->value, "40");
-    EXPECT_EQ(plan_action({.action_type = "media", .media_action = "set_volume"})->value, std::nullopt);
-    EXPECT_EQ(plan_action({.action_type = "media", .media_action = "Set_Volume"})->operation,
-              ActionOperation::media_key);
+    EXPECT_EQ(plan_action({.action_type = "media", .media_action = "set_volume"}).error(), "Missing volume value");
+    EXPECT_TRUE(plan_action({.action_type = "media", .media_action = "Set_Volume"})->handler ==
+                ActionHandler{TaskOperation{route_media_action}});
 }
 
 TEST(PlanAction, FieldsReadNameTheButtonKeys) {
-    auto keys = [](const ActionRequest& r) {
+    auto keys = [](const ActionFields& r) {
         std::vector<std::string> out;
         for (const auto& f : fields_read(r)) out.emplace_back(f.key);
         return out;

@@ -7,7 +7,9 @@
 #include "test_app.hpp"
 #include "actions/action_runner.hpp"
 #include "actions/main_thread_call.hpp"
+#include "actions/media_key.hpp"
 #include "actions/press_check.hpp"
+#include "actions/text_input.hpp"
 #include "platform/input_event_text.hpp"
 
 namespace vl {
@@ -110,13 +112,13 @@ TEST(RunnerDelay, AWaitingStepHoldsNoWorker) {
 }
 
 TEST_F(RunnerTest, InputRunsOnTheMainThread) {
-    EXPECT_TRUE(app.run(call_on_main_thread(app.app, {MainThreadAction::Kind::text, "x"})));
+    EXPECT_TRUE(app.run(call_on_main_thread(app.app, {type_text, "x"})));
     EXPECT_TRUE(app.run(call_on_main_thread(app.app, MainThreadAction::paste())));
     EXPECT_EQ(event_texts(app.input.events()), (Texts{"text 'x' down", "text 'x' up", "Control down",
                                                       "Unicode('v') down", "Unicode('v') up", "Control up"}));
     // A closure that the event loop drops gives its own failure, not a hang.
     app.shell.drop_main_jobs = true;
-    EXPECT_EQ(app.run(call_on_main_thread(app.app, {MainThreadAction::Kind::media, "mute"})).error(),
+    EXPECT_EQ(app.run(call_on_main_thread(app.app, {press_media_key, "mute"})).error(),
               kMainThreadResultLost);
 }
 
