@@ -1,6 +1,8 @@
 #include "actions/action_runner.hpp"
 
 #include <chrono>
+#include <optional>
+#include <string>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -41,6 +43,20 @@ asio::awaitable<ActionResult> run_steps(App& app, const std::vector<ActionStep>&
     co_return ActionResult{};
 }
 
+// The press checked against the layout the owner keeps, here on the task's
+// own thread, when the file is as the owner last read it (one stat): a hand
+// edit is still seen at once. Only a file that must be read again (or an
+// owner busy with a save) is waited for on the blocking pool.
+asio::awaitable<std::optional<std::string>> press_refusal(App& app, const ButtonConfig& button) {
+    auto config_dir = app.config_dir();
+    if (LayoutSnapshot kept = app.core.layout.kept_if_current(config_dir)) {
+        co_return check_pad_press(kept->usable(), button);
+    }
+    co_return co_await run_blocking(app.runtime.blocking_pool(), [&app, &config_dir, &button] {
+        return check_pad_press(app.core.layout.current(config_dir)->usable(), button);
+    });
+}
+
 }  // namespace
 
 OrderedJson action_error_payload(const std::string& button_id, const std::string& error) {
@@ -74,10 +90,7 @@ asio::awaitable<ActionResult> execute_button_action(App& app, ButtonConfig butto
 }
 
 asio::awaitable<void> run_triggered_button(App& app, ButtonConfig button) {
-    auto config_dir = app.config_dir();
-    auto refusal = co_await run_blocking(app.runtime.blocking_pool(), [&app, &config_dir, &button] {
-        return check_pad_press(app.core.layout.current(config_dir)->usable(), button);
-    });
+    auto refusal = co_await press_refusal(app, button);
     if (refusal) {
         log_line("warn", "actions", "refused a press: " + *refusal);
         co_await report_action_failure(app, button, std::string(kPressRefused));

@@ -48,13 +48,24 @@ LayoutSnapshot LayoutOwner::current_locked(const ConfigDir& config_dir) {
     if (!config_dir) return snapshot_of(std::unexpected(config_dir.error()));
     std::filesystem::path file = *config_dir / kLayoutFileName;
     auto identity = file_identity(file);
-    bool same_file = kept_ && kept_->file == file && identity && *identity == kept_->identity;
-    if (same_file && kept_->settled()) return kept_->snapshot;
+    if (kept_is_current(file, identity)) return kept_->snapshot;
     if (identity && !*identity) {
         kept_ = Kept{file, std::nullopt, {}, 0, snapshot_of(layout_from_text(std::nullopt))};
         return kept_->snapshot;
     }
     return read_locked(file);
+}
+
+LayoutSnapshot LayoutOwner::kept_if_current(const ConfigDir& config_dir) {
+    std::unique_lock hold(lock_, std::try_to_lock);
+    if (!hold.owns_lock() || !config_dir) return nullptr;
+    std::filesystem::path file = *config_dir / kLayoutFileName;
+    return kept_is_current(file, file_identity(file)) ? kept_->snapshot : nullptr;
+}
+
+bool LayoutOwner::kept_is_current(const std::filesystem::path& file,
+                                  const std::expected<std::optional<FileIdentity>, std::error_code>& identity) const {
+    return kept_ && kept_->file == file && identity && *identity == kept_->identity && kept_->settled();
 }
 
 LayoutSnapshot LayoutOwner::read_locked(const std::filesystem::path& file) {

@@ -71,6 +71,13 @@ public:
     // the normalised default and writes nothing.
     LayoutSnapshot current(const ConfigDir& config_dir);
 
+    // The kept view when current() would hand it out without reading: the
+    // file is as it was when last read and had held still by then. Costs one
+    // stat and never waits: null when the file must be read again, or when
+    // the owner is busy (a save holds it through its flushes); then ask
+    // current() from a thread that may block.
+    LayoutSnapshot kept_if_current(const ConfigDir& config_dir);
+
     // Read, change, normalise and save under the owner's lock. Errors: the
     // change's own, or the save's (see save_layout).
     std::expected<std::optional<LayoutCommit>, std::string> update(const ConfigDir& config_dir,
@@ -103,6 +110,8 @@ private:
     };
 
     LayoutSnapshot current_locked(const ConfigDir& config_dir);
+    bool kept_is_current(const std::filesystem::path& file,
+                         const std::expected<std::optional<FileIdentity>, std::error_code>& identity) const;
     LayoutSnapshot read_locked(const std::filesystem::path& file);
     std::expected<LayoutCommit, std::string> commit_locked(const ConfigDir& config_dir, Json written,
                                                            std::expected<Json, std::string> normalised);

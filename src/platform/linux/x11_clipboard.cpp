@@ -20,8 +20,8 @@
 #include "platform/linux/x11_input_errors.hpp"
 
 // Last: Xlib's macros (None, Bool, ...) clash with the headers before.
+#include "platform/linux/x11_library.hpp"
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 namespace vl {
 namespace {
@@ -72,21 +72,23 @@ constexpr auto kIncrPatience = std::chrono::seconds(30);
 class X11ClipboardServer {
 public:
     static std::expected<std::unique_ptr<X11ClipboardServer>, std::string> connect(const char* display_name) {
-        Display* display = XOpenDisplay(display_name);
+        auto x = x11_library();
+        if (!x) return std::unexpected(x.error());
+        Display* display = (*x)->open_display(display_name);
         if (display == nullptr) return std::unexpected(std::string("cannot open the X display"));
         int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (wake < 0) {
-            XCloseDisplay(display);
+            (*x)->close_display(display);
             return std::unexpected(std::string("cannot create an event descriptor"));
         }
-        return std::unique_ptr<X11ClipboardServer>(new X11ClipboardServer(display, wake));
+        return std::unique_ptr<X11ClipboardServer>(new X11ClipboardServer(**x, display, wake));
     }
 
     ~X11ClipboardServer() {
         post([this] { running_ = false; });
         thread_.join();
         ConnectionLossGuard::forget(display_);
-        if (!lost_) XCloseDisplay(display_);
+        if (!lost_) x_.close_display(display_);
         ::close(wake_fd_);
     }
 
@@ -109,10 +111,10 @@ public:
 
     // The reason when the X server did not make the port the owner.
     std::optional<std::string> take_ownership(OwnedContent content) {
-        ErrorTrap trap(display_);
-        XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
-        owning_ = XGetSelectionOwner(display_, clipboard_) == window_;
-        XSync(display_, False);
+        ErrorTrap trap(x_, display_);
+        x_.set_selection_owner(display_, clipboard_, window_, CurrentTime);
+        owning_ = x_.get_selection_owner(display_, clipboard_) == window_;
+        x_.sync(display_, False);
         if (!owning_) {
             owned_ = {};
             return trap.error().value_or("another window kept the clipboard");
@@ -127,12 +129,12 @@ public:
         std::vector<std::string> names;
         if (!data || data->bytes.size() % sizeof(long) != 0 || data->format != 32) return names;
         const long* atoms = reinterpret_cast<const long*>(data->bytes.data());
-        ErrorTrap trap(display_);  // another program's list may hold atoms that do not exist
+        ErrorTrap trap(x_, display_);  // another program's list may hold atoms that do not exist
         for (std::size_t i = 0; i < data->bytes.size() / sizeof(long); ++i) {
-            char* name = XGetAtomName(display_, static_cast<Atom>(atoms[i]));
+            char* name = x_.get_atom_name(display_, static_cast<Atom>(atoms[i]));
             if (name != nullptr) {
                 names.emplace_back(name);
-                XFree(name);
+                x_.free(name);
             }
         }
         return names;
@@ -147,10 +149,10 @@ public:
     // Asks the owner for `target` and takes the answer, INCR included;
     // nullopt when there is no owner, it refuses or it does not answer.
     std::optional<Converted> convert(Atom target) {
-        if (XGetSelectionOwner(display_, clipboard_) == None) return std::nullopt;
-        XDeleteProperty(display_, window_, transfer_);
-        XConvertSelection(display_, clipboard_, target, transfer_, window_, CurrentTime);
-        XFlush(display_);
+        if (x_.get_selection_owner(display_, clipboard_) == None) return std::nullopt;
+        x_.delete_property(display_, window_, transfer_);
+        x_.convert_selection(display_, clipboard_, target, transfer_, window_, CurrentTime);
+        x_.flush(display_);
         XEvent event;
         bool answered = wait_for(event, [this](const XEvent& e) {
             return e.type == SelectionNotify && e.xselection.requestor == window_;
@@ -165,20 +167,20 @@ public:
     Atom atom(const char* name) {
         auto found = atoms_.find(name);
         if (found != atoms_.end()) return found->second;
-        Atom value = XInternAtom(display_, name, False);
+        Atom value = x_.intern_atom(display_, name, False);
         atoms_.emplace(name, value);
         return value;
     }
 
 private:
-    X11ClipboardServer(Display* display, int wake_fd) : display_(display), wake_fd_(wake_fd) {
-        ConnectionLossGuard::watch(display_);
-        XSetIOErrorExitHandler(display_, &X11ClipboardServer::on_connection_lost, this);
-        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
-        XSelectInput(display_, window_, PropertyChangeMask);
+    X11ClipboardServer(const X11Library& x, Display* display, int wake_fd) : x_(x), display_(display), wake_fd_(wake_fd) {
+        ConnectionLossGuard::watch(x_, display_);
+        x_.set_io_error_exit_handler(display_, &X11ClipboardServer::on_connection_lost, this);
+        window_ = x_.create_simple_window(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        x_.select_input(display_, window_, PropertyChangeMask);
         clipboard_ = atom("CLIPBOARD");
         transfer_ = atom("VELMORA_CLIP");
-        XFlush(display_);
+        x_.flush(display_);
         thread_ = std::thread([this] { serve(); });
     }
 
@@ -211,7 +213,7 @@ private:
 
     // Waits for the display or a job, at most until `deadline`.
     void wait_readable(Clock::time_point deadline, bool with_jobs) {
-        if (lost_ || XPending(display_) > 0) return;
+        if (lost_ || x_.pending(display_) > 0) return;
         pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         ::poll(fds, with_jobs ? 2 : 1, static_cast<int>(std::max<long long>(0, std::min<long long>(left, 1000))));
@@ -221,10 +223,10 @@ private:
     // handled before it runs.
     void settle() {
         if (lost_) return;
-        XSync(display_, False);
-        while (!lost_ && XPending(display_) > 0) {
+        x_.sync(display_, False);
+        while (!lost_ && x_.pending(display_) > 0) {
             XEvent event;
-            XNextEvent(display_, &event);
+            x_.next_event(display_, &event);
             handle(event);
         }
     }
@@ -238,9 +240,9 @@ private:
                 wait_readable(Clock::now() + std::chrono::seconds(1), true);
             }
             run_jobs();
-            while (!lost_ && XPending(display_) > 0) {
+            while (!lost_ && x_.pending(display_) > 0) {
                 XEvent event;
-                XNextEvent(display_, &event);
+                x_.next_event(display_, &event);
                 handle(event);
             }
         }
@@ -251,8 +253,8 @@ private:
     bool wait_for(XEvent& out, Match match, std::chrono::steady_clock::duration patience = kOwnerAnswerTime) {
         auto deadline = Clock::now() + patience;
         while (!lost_ && Clock::now() < deadline) {
-            while (!lost_ && XPending(display_) > 0) {
-                XNextEvent(display_, &out);
+            while (!lost_ && x_.pending(display_) > 0) {
+                x_.next_event(display_, &out);
                 if (match(out)) return true;
                 handle(out);
             }
@@ -266,7 +268,7 @@ private:
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, window_, transfer_, 0, static_cast<long>(kReadLimit / 4), True,
+        if (x_.get_window_property(display_, window_, transfer_, 0, static_cast<long>(kReadLimit / 4), True,
                                AnyPropertyType, &type, &format, &items, &after, &data) != Success) {
             return std::nullopt;
         }
@@ -275,7 +277,7 @@ private:
         out.format = format;
         std::size_t unit = format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
         if (data != nullptr) out.bytes.assign(reinterpret_cast<char*>(data), items * unit);
-        if (data != nullptr) XFree(data);
+        if (data != nullptr) x_.free(data);
         if (after > 0) return std::nullopt;  // over the read limit
         return out;
     }
@@ -311,8 +313,8 @@ private:
     }
 
     std::size_t incr_piece() const {
-        long max = XExtendedMaxRequestSize(display_);
-        if (max == 0) max = XMaxRequestSize(display_);
+        long max = x_.extended_max_request_size(display_);
+        if (max == 0) max = x_.max_request_size(display_);
         return std::min<std::size_t>(kMaxIncrPiece, static_cast<std::size_t>(max) * 4 - 1024);
     }
 
@@ -326,13 +328,13 @@ private:
         reply.time = request.time;
         Atom property = request.property == None ? request.target : request.property;
         reply.property = None;
-        ErrorTrap trap(display_);
+        ErrorTrap trap(x_, display_);
         if (owning_ && request.selection == clipboard_) {
             if (put_answer(request.requestor, property, request.target)) reply.property = property;
         }
-        XSendEvent(display_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+        x_.send_event(display_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
         // The errors of a requestor that went away arrive while the trap holds.
-        XSync(display_, False);
+        x_.sync(display_, False);
     }
 
     std::vector<Atom> offered_targets() {
@@ -350,29 +352,29 @@ private:
     bool put_answer(Window requestor, Atom property, Atom target) {
         if (target == atom("TARGETS")) {
             auto targets = offered_targets();
-            XChangeProperty(display_, requestor, property, XA_ATOM, 32, PropModeReplace,
+            x_.change_property(display_, requestor, property, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<unsigned char*>(targets.data()), static_cast<int>(targets.size()));
             return true;
         }
         if (target == atom("TIMESTAMP")) {
             long now = CurrentTime;
-            XChangeProperty(display_, requestor, property, XA_INTEGER, 32, PropModeReplace,
+            x_.change_property(display_, requestor, property, XA_INTEGER, 32, PropModeReplace,
                             reinterpret_cast<unsigned char*>(&now), 1);
             return true;
         }
-        char* name = XGetAtomName(display_, target);
+        char* name = x_.get_atom_name(display_, target);
         if (name == nullptr) return false;
         auto data = target_data(owned_, name);
-        XFree(name);
+        x_.free(name);
         if (!data) return false;
         if (data->size() <= incr_piece()) {
-            XChangeProperty(display_, requestor, property, target, 8, PropModeReplace,
+            x_.change_property(display_, requestor, property, target, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(data->data()), static_cast<int>(data->size()));
             return true;
         }
         long size = static_cast<long>(data->size());
-        XSelectInput(display_, requestor, PropertyChangeMask);
-        XChangeProperty(display_, requestor, property, atom("INCR"), 32, PropModeReplace,
+        x_.select_input(display_, requestor, PropertyChangeMask);
+        x_.change_property(display_, requestor, property, atom("INCR"), 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&size), 1);
         auto now = Clock::now();
         std::erase_if(incr_, [&](const OutgoingIncr& t) {
@@ -387,19 +389,20 @@ private:
             return t.requestor == requestor && t.property == property;
         });
         if (found == incr_.end()) return;
-        ErrorTrap trap(display_);
+        ErrorTrap trap(x_, display_);
         std::size_t piece = std::min(incr_piece(), found->data.size() - found->offset);
-        XChangeProperty(display_, requestor, property, found->type, 8, PropModeReplace,
+        x_.change_property(display_, requestor, property, found->type, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(found->data.data() + found->offset),
                         static_cast<int>(piece));
         found->offset += piece;
         if (piece == 0) {
-            XSelectInput(display_, requestor, NoEventMask);
+            x_.select_input(display_, requestor, NoEventMask);
             incr_.erase(found);
         }
-        XSync(display_, False);
+        x_.sync(display_, False);
     }
 
+    const X11Library& x_;
     Display* display_;
     int wake_fd_;
     Window window_ = 0;

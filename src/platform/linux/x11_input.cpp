@@ -7,13 +7,14 @@
 #include <thread>
 #include <vector>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <fmt/format.h>
+#include <poll.h>
 
 #include "platform/linux/x11_input_errors.hpp"
 #include "platform/linux/x11_input_keysyms.hpp"
 #include "util/log.hpp"
+// Last: Xlib's macros (None, Bool, ...) clash with headers included after it.
+#include "platform/linux/x11_library.hpp"
 
 namespace vl {
 namespace {
@@ -39,30 +40,37 @@ struct SpareKeycode {
 // again whenever the keyboard map changed.
 class X11Input::Connection {
 public:
-    explicit Connection(Display* display) : display_(display) {
-        ConnectionLossGuard::watch(display_);
-        XSetIOErrorExitHandler(display_, &Connection::on_connection_lost, this);
+    Connection(const X11Library& x, const XTestLibrary& xtest, Display* display)
+        : x_(x), xtest_(xtest), display_(display) {
+        ConnectionLossGuard::watch(x_, display_);
+        x_.set_io_error_exit_handler(display_, &Connection::on_connection_lost, this);
         find_spare_keycodes();
     }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection() {
-        XCloseDisplay(display_);
+        x_.close_display(display_);
         ConnectionLossGuard::forget(display_);
     }
 
+    const X11Library& x() const { return x_; }
     Display* display() const { return display_; }
     bool lost() const { return lost_; }
 
     // Takes the keyboard-map changes announced since the last session
-    // (ours included); the rest of the events are of no interest here.
+    // (ours included), and notices a server that went away; the rest of the
+    // events are of no interest here. When the server has sent nothing since
+    // the last session ended (its closing round trip read everything before
+    // it), this is one poll of the socket and no call into Xlib.
     void take_mapping_changes() {
+        if (lost_ || (x_.events_queued(display_, QueuedAlready) == 0 && !socket_readable())) return;
+        ErrorTrap trap(x_, display_);
         bool keyboard_changed = false;
-        while (!lost_ && XPending(display_) > 0) {
+        while (!lost_ && x_.pending(display_) > 0) {
             XEvent event;
-            XNextEvent(display_, &event);
+            x_.next_event(display_, &event);
             if (event.type != MappingNotify) continue;
-            XRefreshKeyboardMapping(&event.xmapping);
+            x_.refresh_keyboard_mapping(&event.xmapping);
             keyboard_changed = keyboard_changed || event.xmapping.request == MappingKeyboard;
         }
         if (keyboard_changed && !lost_) find_spare_keycodes();
@@ -77,7 +85,7 @@ public:
         // trip (or sooner when Xlib's buffer fills, or a pause for remapped
         // keys syncs), in order. A write per key cost a wake-up of the
         // server per key, for no gain: nothing waits between them.
-        XTestFakeKeyEvent(display_, *code, down ? True : False, CurrentTime);
+        xtest_.fake_key_event(display_, *code, down ? True : False, CurrentTime);
         note_spare_use(*code, down);
         return {};
     }
@@ -88,7 +96,7 @@ public:
         std::vector<KeySym> none(static_cast<std::size_t>(keysyms_per_keycode_), NoSymbol);
         for (auto& spare : spares_) {
             if (spare.mapped == NoSymbol) continue;
-            XChangeKeyboardMapping(display_, spare.code, keysyms_per_keycode_, none.data(), 1);
+            x_.change_keyboard_mapping(display_, spare.code, keysyms_per_keycode_, none.data(), 1);
             spare.mapped = NoSymbol;
         }
     }
@@ -99,13 +107,19 @@ private:
         static_cast<Connection*>(connection)->lost_ = true;
     }
 
+    // Something to read: events, or the end of a server that went away.
+    bool socket_readable() const {
+        pollfd socket{ConnectionNumber(display_), POLLIN, 0};
+        return ::poll(&socket, 1, 0) != 0;
+    }
+
     void find_spare_keycodes() {
         spares_.clear();
         int min_code = 0;
         int max_code = 0;
-        XDisplayKeycodes(display_, &min_code, &max_code);
+        x_.display_keycodes(display_, &min_code, &max_code);
         int count = max_code - min_code + 1;
-        KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(min_code), count, &keysyms_per_keycode_);
+        KeySym* map = x_.get_keyboard_mapping(display_, static_cast<KeyCode>(min_code), count, &keysyms_per_keycode_);
         if (!map) return;
         for (int i = 0; i < count; ++i) {
             bool unused = true;
@@ -114,7 +128,7 @@ private:
             }
             if (unused) spares_.push_back(SpareKeycode{.code = static_cast<KeyCode>(min_code + i)});
         }
-        XFree(map);
+        x_.free(map);
     }
 
     std::expected<KeyCode, std::string> keycode_for(const InputEvent& event) {
@@ -125,7 +139,7 @@ private:
                     else return keysym_for_character(k);
                 },
                 key->key);
-            if (KeyCode code = XKeysymToKeycode(display_, sym); code != 0 && !is_lent(code)) return code;
+            if (KeyCode code = x_.keysym_to_keycode(display_, sym); code != 0 && !is_lent(code)) return code;
             return spare_for(sym);
         }
         // Text goes through a spare keycode always, so that neither the layout
@@ -152,7 +166,7 @@ private:
                                                    : "every spare key code is held down");
         }
         std::vector<KeySym> levels(static_cast<std::size_t>(keysyms_per_keycode_), sym);
-        XChangeKeyboardMapping(display_, chosen->code, keysyms_per_keycode_, levels.data(), 1);
+        x_.change_keyboard_mapping(display_, chosen->code, keysyms_per_keycode_, levels.data(), 1);
         chosen->mapped = sym;
         chosen->last_use = ++use_clock_;
         return chosen->code;
@@ -190,11 +204,13 @@ private:
     }
 
     void pause_for_clients() {
-        XSync(display_, False);
+        x_.sync(display_, False);
         std::this_thread::sleep_for(kRemapSettle);
         for (auto& spare : spares_) spare.sent_since_pause = false;
     }
 
+    const X11Library& x_;
+    const XTestLibrary& xtest_;
     Display* display_;
     int keysyms_per_keycode_ = 1;
     std::vector<SpareKeycode> spares_;
@@ -209,7 +225,7 @@ namespace {
 class X11InputSession final : public InputSession {
 public:
     X11InputSession(std::unique_lock<std::mutex> lock, X11Input::Connection& connection)
-        : lock_(std::move(lock)), connection_(connection), trap_(connection.display()) {}
+        : lock_(std::move(lock)), connection_(connection), trap_(connection.x(), connection.display()) {}
     X11InputSession(const X11InputSession&) = delete;
     X11InputSession& operator=(const X11InputSession&) = delete;
     ~X11InputSession() override { (void)finish(); }
@@ -225,7 +241,7 @@ public:
         if (finished_) return {};
         finished_ = true;
         connection_.restore_spares();
-        if (!connection_.lost()) XSync(connection_.display(), False);
+        if (!connection_.lost()) connection_.x().sync(connection_.display(), False);
         return reported_failure();
     }
 
@@ -254,24 +270,28 @@ X11Input::X11Input(std::string display_name) : display_name_(std::move(display_n
 X11Input::~X11Input() = default;
 
 std::expected<std::unique_ptr<X11Input::Connection>, std::string> X11Input::connect() const {
-    Display* display = XOpenDisplay(display_name_.empty() ? nullptr : display_name_.c_str());
-    if (!display) return std::unexpected(fmt::format("cannot open display \"{}\"", shown_display_name(display_name_)));
+    std::string shown = shown_display_name(display_name_);
+    // No display named at all: nothing to load the libraries for.
+    if (shown.empty()) return std::unexpected(std::string("cannot open display \"\""));
+    auto x = x11_library();
+    if (!x) return std::unexpected(x.error());
+    auto xtest = xtest_library();
+    if (!xtest) return std::unexpected(xtest.error());
+    Display* display = (*x)->open_display(display_name_.empty() ? nullptr : display_name_.c_str());
+    if (!display) return std::unexpected(fmt::format("cannot open display \"{}\"", shown));
     int event_base = 0, error_base = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(display, &event_base, &error_base, &major, &minor)) {
+    if (!(*xtest)->query_extension(display, &event_base, &error_base, &major, &minor)) {
         std::string name = DisplayString(display);
-        XCloseDisplay(display);
+        (*x)->close_display(display);
         return std::unexpected(fmt::format("the X server of display \"{}\" has no XTEST extension", name));
     }
-    ErrorTrap trap(display);
-    return std::make_unique<Connection>(display);
+    ErrorTrap trap(**x, display);
+    return std::make_unique<Connection>(**x, **xtest, display);
 }
 
 std::expected<std::unique_ptr<InputSession>, std::string> X11Input::open_session() {
     std::unique_lock lock(mutex_);
-    if (connection_) {
-        ErrorTrap trap(connection_->display());
-        connection_->take_mapping_changes();
-    }
+    if (connection_) connection_->take_mapping_changes();
     // A server that went away (or restarted) since the last session: connect anew.
     if (connection_ && connection_->lost()) connection_.reset();
     if (!connection_) {

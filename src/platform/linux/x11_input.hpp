@@ -49,7 +49,8 @@
 // with. The sessions share one display connection, opened by the first and
 // kept with the keyboard map (read again when the server announces a change
 // of it); a lost connection fails the operation, never ends the process, and
-// the next session connects anew.
+// the next session connects anew. libX11 and libXtst are loaded by the first
+// connection (x11_library.hpp), and not at all without a display to open.
 #pragma once
 
 #include <expected>

@@ -16,6 +16,7 @@ std::mutex& trap_mutex() {
 
 struct TrapState {
     std::atomic<Display*> display{nullptr};
+    const X11Library* x = nullptr;
     XErrorHandler previous = nullptr;
     std::optional<std::string> first_error;
 };
@@ -30,7 +31,7 @@ int on_protocol_error(Display* display, XErrorEvent* event) {
     if (display != state.display.load()) return state.previous ? state.previous(display, event) : 0;
     if (!state.first_error) {
         char text[256] = {};
-        XGetErrorText(display, event->error_code, text, sizeof text);
+        state.x->get_error_text(display, event->error_code, text, sizeof text);
         state.first_error = fmt::format("the X server refused an input request: {}", text);
     }
     return 0;
@@ -60,27 +61,28 @@ int on_connection_error(Display* display) {
 
 }  // namespace
 
-ErrorTrap::ErrorTrap(Display* display) : guard_(trap_mutex()) {
+ErrorTrap::ErrorTrap(const X11Library& x, Display* display) : guard_(trap_mutex()) {
     auto& state = trap_state();
+    state.x = &x;
     state.display = display;
     state.first_error = std::nullopt;
-    state.previous = XSetErrorHandler(&on_protocol_error);
+    state.previous = x.set_error_handler(&on_protocol_error);
 }
 
 ErrorTrap::~ErrorTrap() {
     auto& state = trap_state();
-    XSetErrorHandler(state.previous);
+    state.x->set_error_handler(state.previous);
     state.display = nullptr;
 }
 
 std::optional<std::string> ErrorTrap::error() const { return trap_state().first_error; }
 
-void ConnectionLossGuard::watch(Display* display) {
+void ConnectionLossGuard::watch(const X11Library& x, Display* display) {
     auto& state = watch_state();
     std::lock_guard guard(state.mutex);
     state.displays.push_back(display);
     // Re-installed at each session, so a handler set later by others is chained too.
-    XIOErrorHandler before = XSetIOErrorHandler(&on_connection_error);
+    XIOErrorHandler before = x.set_io_error_handler(&on_connection_error);
     if (before != &on_connection_error) state.previous = before;
 }
 

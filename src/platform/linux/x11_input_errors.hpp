@@ -7,14 +7,14 @@
 #include <optional>
 #include <string>
 
-#include <X11/Xlib.h>
+#include "platform/linux/x11_library.hpp"
 
 namespace vl {
 
 // While alive, X protocol errors on `display` are noted instead of reported.
 class ErrorTrap {
 public:
-    explicit ErrorTrap(Display* display);
+    ErrorTrap(const X11Library& x, Display* display);
     ErrorTrap(const ErrorTrap&) = delete;
     ErrorTrap& operator=(const ErrorTrap&) = delete;
     ~ErrorTrap();
@@ -30,7 +30,7 @@ private:
 // connection is let go instead (its session then fails the operation).
 class ConnectionLossGuard {
 public:
-    static void watch(Display* display);
+    static void watch(const X11Library& x, Display* display);
     static void forget(Display* display);
 };
 
