@@ -1,8 +1,11 @@
 #include "app/run.hpp"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include "core/core_state.hpp"
 #include "core/layout_file.hpp"
 #include "link/link_state.hpp"
+#include "link/ws_listener.hpp"
 #include "platform/process_limits.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/ports.hpp"
@@ -180,6 +184,39 @@ ShellConfig shell_config(const AppContext& context) {
             context.default_window_icon, context.permissions, page_policy()};
 }
 
+// Later launches of the program. The single-instance service starts before
+// the shell exists; a launch that arrives before then is handed over once it
+// does, and the handle is looked up when the loop runs it. The running
+// instance only shows its window, so the latest launch stands for all.
+class LaterLaunches {
+public:
+    explicit LaterLaunches(std::atomic<App*>& app) : app_(app) {}
+
+    void arrived(SecondLaunch launch) {
+        std::lock_guard guard(lock_);
+        if (shell_ != nullptr) return hand_over(std::move(launch));
+        waiting_ = std::move(launch);
+    }
+
+    void attach(Shell& shell) {
+        std::lock_guard guard(lock_);
+        shell_ = &shell;
+        if (waiting_) hand_over(*std::exchange(waiting_, std::nullopt));
+    }
+
+private:
+    void hand_over(SecondLaunch launch) {
+        shell_->post_to_main([&app = app_, launch = std::move(launch)] {
+            if (App* handle = app.load()) on_second_instance(*handle, launch);
+        });
+    }
+
+    std::atomic<App*>& app_;
+    std::mutex lock_;
+    Shell* shell_ = nullptr;
+    std::optional<SecondLaunch> waiting_;
+};
+
 IpcHandler unavailable_service(std::string service, std::string why) {
     return [service = std::move(service), why = std::move(why)](std::string operation, Json, IpcDone done) {
         done(IpcOutcome::err(service + "." + operation + ": " + why));
@@ -199,25 +236,30 @@ int run(int argc, char** argv) {
     auto runtime_dir = app_runtime_dir(kAppIdentifier);
     if (!runtime_dir) fatal(runtime_dir.error());
     if (auto ok = ensure_private_dir(*runtime_dir); !ok) fatal(ok.error());
+
+    // The handle exists once the context is built; a later launch that
+    // arrives before that is shown when the loop starts.
+    std::atomic<App*> app_handle{nullptr};
+    LaterLaunches later_launches(app_handle);
+    std::unique_ptr<SingleInstance> instance;
+    auto role = SingleInstance::acquire(
+        *runtime_dir, runtime.io(), SecondLaunch{args, working_dir()},
+        [&later_launches](SecondLaunch launch) { later_launches.arrived(std::move(launch)); }, instance);
+    if (!role) fatal("single instance: " + role.error());
+    if (*role == SingleInstance::Outcome::handed_over) std::_Exit(0);
+
+    // The pad port listens before the dashboard, the tray and the context
+    // are built; pads that connect meanwhile wait in its queue until the
+    // setup starts the server, which then has all it serves them with.
+    CoreState core(runtime.executor());
+    WsListener pad_listener = bind_ws_listener(core.server_config, app_config_dir(kAppIdentifier), runtime.executor());
+
     auto assets = embedded_asset_table();
     if (!assets) fatal("embedded web assets: " + assets.error());
     Ports ports;
     std::unique_ptr<Shell> shell_owner = select_shell(runtime, *runtime_dir, program, args, *assets, ports);
     Shell& shell = *shell_owner;
-
-    // The handle exists once the context is built; a later launch that
-    // arrives before that is shown when the loop starts.
-    std::atomic<App*> app_handle{nullptr};
-    std::unique_ptr<SingleInstance> instance;
-    auto second_launch = [&](SecondLaunch launch) {
-        shell.post_to_main([&app_handle, launch = std::move(launch)] {
-            if (App* app = app_handle.load()) on_second_instance(*app, launch);
-        });
-    };
-    auto role = SingleInstance::acquire(*runtime_dir, runtime.io(), SecondLaunch{args, working_dir()}, second_launch,
-                                        instance);
-    if (!role) fatal("single instance: " + role.error());
-    if (*role == SingleInstance::Outcome::handed_over) std::_Exit(0);
+    later_launches.attach(shell);
 
     ports = select_ports({std::string(kProductName), program, {"--hidden"}});
     shell.register_service("autostart", autostart_service(*ports.autostart, runtime));
@@ -245,7 +287,6 @@ int run(int argc, char** argv) {
         shell.register_service("updater", unavailable_service("updater", sources.error()));
     }
     SystemClock clock;
-    CoreState core(runtime.executor());
     LinkEvents link_events;
     link_events.emit = [&shell](std::string event, OrderedJson payload) { shell.emit(std::move(event), std::move(payload)); };
     link_events.listened = [&shell](std::string_view event) { return shell.has_listener(event); };
@@ -263,7 +304,7 @@ int run(int argc, char** argv) {
     app_handle = &app;
 
     ShellConfig config = shell_config(context);
-    auto code = shell.run_event_loop(config, [&app] { return setup_app(app); });
+    auto code = shell.run_event_loop(config, [&app, &pad_listener] { return setup_app(app, std::move(pad_listener)); });
     if (!code) fatal(code.error());
     std::_Exit(*code);
 }

@@ -61,7 +61,7 @@ std::function<std::uint64_t()> capture_subscribers(App& app) {
 
 }  // namespace
 
-std::expected<void, std::string> setup_app(App& app) {
+std::expected<void, std::string> setup_app(App& app, WsListener pad_listener) {
     apply_prefs(app);
     install_tray_refresh_hooks(app);
     install_layout_save_effects(app);
@@ -79,7 +79,7 @@ std::expected<void, std::string> setup_app(App& app) {
     // Background tasks, in order: the WebSocket server first, then (once the
     // configuration folder is known) the feeds, the PC-volume report, the LAN
     // watcher, now playing and the audio relay starter.
-    asio::co_spawn(app.runtime.executor(), run_ws_server(app), asio::detached);
+    asio::co_spawn(app.runtime.executor(), run_ws_server(app, std::move(pad_listener)), asio::detached);
     auto config_dir = app.config_dir();
     if (!config_dir) return std::unexpected("Failed to resolve config dir: " + config_dir.error());
     asio::co_spawn(app.runtime.executor(), metrics_task(app, *config_dir), asio::detached);

@@ -5,42 +5,32 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/this_coro.hpp>
 
 #include "core/app.hpp"
 #include "core/core_state.hpp"
 #include "link/connection.hpp"
 #include "link/link_state.hpp"
 #include "platform/listener.hpp"
-#include "platform/runtime.hpp"
 #include "util/error_text.hpp"
 #include "util/log.hpp"
 
 namespace vl {
 namespace {
 
+namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-asio::awaitable<std::uint16_t> configured_port(App& app) {
-    auto config = co_await run_blocking(app.runtime.blocking_pool(),
-                                        [&app] { return app.core.server_config.load_server_config(app.config_dir()); });
-    if (config) co_return config->wsPort;
-    log_line("warn", "app", "load server config failed, using defaults: " + config.error());
-    co_return kDefaultWsPort;
-}
-
+// The log line of each outcome was written when the listener was bound.
 void report_bind_failure(LinkState& link, std::uint16_t port, const std::string& error) {
     std::string message = ws_bind_error_message(port, error);
-    log_line("error", "ws", message);
     link.server_status.set_ws_server_status({ListenerBindError{port, message}, std::nullopt, false});
     link.events.send("server-error", OrderedJson{{"port", port}, {"error", message}});
 }
 
-void report_listening(LinkState& link, std::uint16_t port, const std::string& address) {
-    log_line("info", "ws", "listening on ws://" + address);
+void report_listening(LinkState& link, std::uint16_t port) {
     link.server_status.set_ws_server_status({std::nullopt, port, true});
     link.events.send("server-ready", OrderedJson{{"port", port}});
-    // The tray was built before the server listened; its address item needs the port.
+    // The tray was built before the port was reported; its address item needs it.
     link.events.tray_changed();
 }
 
@@ -76,17 +66,15 @@ std::string ws_bind_error_message(std::uint16_t port, const std::string& error) 
     return "Failed to bind WebSocket TCP port " + std::to_string(port) + ": " + error;
 }
 
-asio::awaitable<void> run_ws_server(App& app) {
+asio::awaitable<void> run_ws_server(App& app, WsListener listener) {
     LinkState& link = *app.link;
-    std::uint16_t port = co_await configured_port(app);
     link.server_status.set_ws_server_status({});
-    std::string address = "0.0.0.0:" + std::to_string(port);
-    auto acceptor = bind_tcp_listener(co_await asio::this_coro::executor, asio::ip::address_v4::any(), port);
+    auto& acceptor = listener.acceptor;
     if (!acceptor) {
-        report_bind_failure(link, port, acceptor.error());
+        report_bind_failure(link, listener.port, acceptor.error());
         co_return;
     }
-    report_listening(link, port, address);
+    report_listening(link, listener.port);
     BroadcastSender hub(kHubCapacity, kHubCapacityBytes);
     co_await link.WS_HUB.install_sender(hub);
     // An accept that fails for good ends the task without a log line; open

@@ -4,7 +4,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:net';
 import { performance } from 'node:perf_hooks';
-import { eventually, freePort, withCompanion } from './lib/companion.mjs';
+import { spawn } from 'node:child_process';
+import {
+  BIN, Companion, companionEnv, eventually, freePort, makeHome, serverJson, withCompanion,
+} from './lib/companion.mjs';
 import { Pad, rawConnection, upgradeRequest } from './lib/pad.mjs';
 
 // How long the companion looks at a connection's first bytes.
@@ -120,4 +123,44 @@ test('the configured port is the one that listens', async () => {
     assert.equal(info.runningWsPort, wsPort);
     assert.equal(info.wsBindError, null);
   });
+});
+
+// Already normalised, keys sorted: its compact form is what the pad must get.
+const earlyLayout = {
+  accentColor: null, activeBoardId: 'early',
+  boards: [{ id: 'early', name: 'Sớm', pages: [{ buttons: [{ id: 'b1' }], id: 'page_1' }] }],
+  buttons: [{ id: 'b1' }], cols: 3, pages: [{ buttons: [{ id: 'b1' }], id: 'page_1' }], rows: 3, theme: null,
+};
+
+test('the port listens before the dashboard exists, and a pad that connects at once waits and is served in full', async () => {
+  const wsPort = await freePort();
+  const dirs = makeHome({ files: { 'server.json': serverJson(wsPort), 'layout.json': JSON.stringify(earlyLayout) } });
+  const child = spawn(BIN, [], { env: companionEnv(dirs), stdio: ['ignore', 'pipe', 'pipe'] });
+  const c = new Companion(child, dirs);
+  const listening = `[ws] listening on ws://0.0.0.0:${wsPort}\n`;
+  try {
+    // Connected the moment the line is written, while the rest is still being built.
+    const opened = new Promise((resolve, reject) => {
+      let seen = '';
+      const onData = (d) => {
+        seen += d;
+        if (!seen.includes(listening)) return;
+        child.stderr.off('data', onData);
+        Pad.connect(wsPort).then(resolve, reject);
+      };
+      child.stderr.on('data', onData);
+    });
+    const pad = await opened;
+    const [hello] = await pad.received(2);
+    assert.equal(hello.type, 'hello');
+    assert.equal(pad.raw[1], JSON.stringify({ type: 'sync_layout', payload: earlyLayout }));
+    await pad.roundTrip();
+    await eventually(() => c.stderr.includes('[app] dashboard on '), { what: 'the dashboard' });
+    assert.ok(c.stderr.indexOf(listening) < c.stderr.indexOf('[app] dashboard on '), c.stderr);
+    await eventually(() => c.stderr.includes(`[ws] client connected: ${pad.conn}\n`));
+    await pad.close();
+  } finally {
+    await c.stop();
+    dirs.cleanup();
+  }
 });

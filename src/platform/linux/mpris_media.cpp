@@ -4,8 +4,7 @@
 #include <cerrno>
 #include <set>
 
-#include <systemd/sd-bus.h>
-
+#include "platform/linux/sd_bus_library.hpp"
 #include "platform/media_artwork.hpp"
 #include "util/error_text.hpp"
 #include "util/log.hpp"
@@ -29,15 +28,15 @@ struct Reply {
     Reply(const Reply&) = delete;
     Reply& operator=(const Reply&) = delete;
     ~Reply() {
-        sd_bus_message_unref(message);
-        sd_bus_error_free(&error);
+        sdbus().message_unref(message);
+        sdbus().error_free(&error);
     }
 };
 
 std::optional<std::string> string_property(sd_bus* bus, const std::string& name, const char* property) {
     Reply reply;
     char* value = nullptr;
-    if (sd_bus_get_property_string(bus, name.c_str(), kObjectPath, kPlayerInterface, property, &reply.error, &value) <
+    if (sdbus().get_property_string(bus, name.c_str(), kObjectPath, kPlayerInterface, property, &reply.error, &value) <
         0) {
         return std::nullopt;
     }
@@ -49,7 +48,7 @@ std::optional<std::string> string_property(sd_bus* bus, const std::string& name,
 std::optional<bool> bool_property(sd_bus* bus, const std::string& name, const char* property) {
     Reply reply;
     int value = 0;
-    if (sd_bus_get_property_trivial(bus, name.c_str(), kObjectPath, kPlayerInterface, property, &reply.error, 'b',
+    if (sdbus().get_property_trivial(bus, name.c_str(), kObjectPath, kPlayerInterface, property, &reply.error, 'b',
                                     &value) < 0) {
         return std::nullopt;
     }
@@ -58,12 +57,12 @@ std::optional<bool> bool_property(sd_bus* bus, const std::string& name, const ch
 
 std::optional<std::string> name_owner(sd_bus* bus, const char* name) {
     Reply reply;
-    if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+    if (sdbus().call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                            "GetNameOwner", &reply.error, &reply.message, "s", name) < 0) {
         return std::nullopt;
     }
     const char* owner = nullptr;
-    if (sd_bus_message_read(reply.message, "s", &owner) < 0 || owner == nullptr) return std::nullopt;
+    if (sdbus().message_read(reply.message, "s", &owner) < 0 || owner == nullptr) return std::nullopt;
     return std::string(owner);
 }
 
@@ -81,7 +80,7 @@ std::string joined(char** texts) {
 int read_metadata_value(sd_bus_message* m, std::string_view key, MediaProperties& out, std::string& art_url) {
     char type = 0;
     const char* contents = nullptr;
-    int r = sd_bus_message_peek_type(m, &type, &contents);
+    int r = sdbus().message_peek_type(m, &type, &contents);
     if (r < 0) return r;
     std::string_view signature = contents ? contents : "";
     std::string* text_target = key == "xesam:title"    ? &out.title
@@ -91,44 +90,44 @@ int read_metadata_value(sd_bus_message* m, std::string_view key, MediaProperties
                                                        : nullptr;
     if (text_target && signature == "s") {
         const char* value = nullptr;
-        r = sd_bus_message_read(m, "v", "s", &value);
+        r = sdbus().message_read(m, "v", "s", &value);
         if (r >= 0 && value) *text_target = value;
         return r;
     }
     if (key == "xesam:artist" && signature == "as") {
-        r = sd_bus_message_enter_container(m, 'v', "as");
+        r = sdbus().message_enter_container(m, 'v', "as");
         if (r < 0) return r;
         char** artists = nullptr;
-        r = sd_bus_message_read_strv(m, &artists);
+        r = sdbus().message_read_strv(m, &artists);
         if (r >= 0) out.artist = joined(artists);
         for (char** at = artists; at && *at; ++at) free(*at);
         free(artists);
         if (r < 0) return r;
-        return sd_bus_message_exit_container(m);
+        return sdbus().message_exit_container(m);
     }
-    return sd_bus_message_skip(m, "v");
+    return sdbus().message_skip(m, "v");
 }
 
 // Metadata (a{sv}) into title, artist, album and the art URL; false when it
 // cannot be read.
 bool read_metadata(sd_bus* bus, const std::string& name, MediaProperties& out, std::string& art_url) {
     Reply reply;
-    if (sd_bus_get_property(bus, name.c_str(), kObjectPath, kPlayerInterface, "Metadata", &reply.error,
+    if (sdbus().get_property(bus, name.c_str(), kObjectPath, kPlayerInterface, "Metadata", &reply.error,
                             &reply.message, "a{sv}") < 0) {
         return false;
     }
     sd_bus_message* m = reply.message;
-    if (sd_bus_message_enter_container(m, 'a', "{sv}") < 0) return false;
+    if (sdbus().message_enter_container(m, 'a', "{sv}") < 0) return false;
     while (true) {
-        int r = sd_bus_message_enter_container(m, 'e', "sv");
+        int r = sdbus().message_enter_container(m, 'e', "sv");
         if (r < 0) return false;
         if (r == 0) break;
         const char* key = nullptr;
-        if (sd_bus_message_read(m, "s", &key) < 0 || key == nullptr) return false;
+        if (sdbus().message_read(m, "s", &key) < 0 || key == nullptr) return false;
         if (read_metadata_value(m, key, out, art_url) < 0) return false;
-        if (sd_bus_message_exit_container(m) < 0) return false;
+        if (sdbus().message_exit_container(m) < 0) return false;
     }
-    return sd_bus_message_exit_container(m) >= 0;
+    return sdbus().message_exit_container(m) >= 0;
 }
 
 const char* method_for(MediaCommand command) {
@@ -152,19 +151,23 @@ std::unique_ptr<MprisMedia> MprisMedia::connect() {
 MprisMedia::~MprisMedia() { disconnect(); }
 
 bool MprisMedia::ensure_connected() {
-    if (bus_ && sd_bus_is_open(bus_) > 0) return true;
+    if (bus_ && sdbus().is_open(bus_) > 0) return true;
     disconnect();
+    if (auto library = sd_bus_library(); !library) {
+        attachment_.note_missing(library.error());
+        return false;
+    }
     sd_bus* bus = nullptr;
-    int r = sd_bus_open_user(&bus);
+    int r = sdbus().open_user(&bus);
     if (r < 0) {
         attachment_.note_missing(os_error_text(-r));
         return false;
     }
-    sd_bus_set_method_call_timeout(bus, kCallTimeoutUsec);
-    r = sd_bus_add_match(bus, &match_, kChangeMatch, &MprisMedia::on_properties_changed, this);
+    sdbus().set_method_call_timeout(bus, kCallTimeoutUsec);
+    r = sdbus().add_match(bus, &match_, kChangeMatch, &MprisMedia::on_properties_changed, this);
     if (r < 0) {
         log_line("warn", "media", "session bus: cannot watch the players: " + os_error_text(-r));
-        sd_bus_flush_close_unref(bus);
+        sdbus().flush_close_unref(bus);
         return false;
     }
     bus_ = bus;
@@ -173,28 +176,28 @@ bool MprisMedia::ensure_connected() {
 }
 
 void MprisMedia::disconnect() {
-    match_ = sd_bus_slot_unref(match_);
-    if (bus_) bus_ = sd_bus_flush_close_unref(bus_);
+    if (match_) match_ = sdbus().slot_unref(match_);
+    if (bus_) bus_ = sdbus().flush_close_unref(bus_);
     last_change_.clear();
     last_status_.clear();
 }
 
 int MprisMedia::on_properties_changed(sd_bus_message* message, void* self, sd_bus_error*) {
-    if (const char* sender = sd_bus_message_get_sender(message)) static_cast<MprisMedia*>(self)->note_change(sender);
+    if (const char* sender = sdbus().message_get_sender(message)) static_cast<MprisMedia*>(self)->note_change(sender);
     return 0;
 }
 
 void MprisMedia::note_change(const std::string& owner) { last_change_[owner] = ++changes_; }
 
 void MprisMedia::drain_signals() {
-    while (sd_bus_process(bus_, nullptr) > 0) {
+    while (sdbus().process(bus_, nullptr) > 0) {
     }
 }
 
 std::vector<MprisMedia::Player> MprisMedia::list_players() {
     std::vector<Player> players;
     char** names = nullptr;
-    if (sd_bus_list_names(bus_, &names, nullptr) < 0) return players;
+    if (sdbus().list_names(bus_, &names, nullptr) < 0) return players;
     for (char** at = names; at && *at; ++at) {
         std::string_view name(*at);
         if (name.starts_with(kPlayerPrefix)) {
@@ -263,7 +266,7 @@ bool MprisMedia::control_current_session(MediaCommand command) {
     if (command == MediaCommand::prev) ability = "CanGoPrevious";
     if (bool_property(bus_, player->name, ability) != true) return false;
     Reply reply;
-    return sd_bus_call_method(bus_, player->name.c_str(), kObjectPath, kPlayerInterface, method_for(command),
+    return sdbus().call_method(bus_, player->name.c_str(), kObjectPath, kPlayerInterface, method_for(command),
                               &reply.error, &reply.message, "") >= 0;
 }
 

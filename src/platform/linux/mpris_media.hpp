@@ -19,7 +19,8 @@
 //   false result, and the caller presses the media key instead.
 // Calls wait at most 2 s for a player. Without a session bus queries give
 // nothing and commands fail; a bus that goes away is dialled again at the
-// next call.
+// next call. libsystemd is opened at the first dial; without it there is no
+// session bus either.
 #pragma once
 
 #include <cstdint>

@@ -33,7 +33,7 @@ RecordFormat record_format_of(pa_sample_format_t sink_format) {
 }
 
 std::uint32_t bytes_for(const pa_sample_spec& spec, std::uint32_t frames) {
-    return static_cast<std::uint32_t>(pa_frame_size(&spec)) * frames;
+    return static_cast<std::uint32_t>(pulse().frame_size(&spec)) * frames;
 }
 
 // A record stream on the sink's monitor source with its own connection; the
@@ -53,30 +53,30 @@ public:
     ~MonitorRecording() {
         if (stream_) {
             PulseLoop::Lock lock(*loop_);
-            pa_stream_set_read_callback(stream_, nullptr, nullptr);
-            pa_stream_set_overflow_callback(stream_, nullptr, nullptr);
-            pa_stream_set_state_callback(stream_, nullptr, nullptr);
-            pa_stream_disconnect(stream_);
-            pa_stream_unref(stream_);
+            pulse().stream_set_read_callback(stream_, nullptr, nullptr);
+            pulse().stream_set_overflow_callback(stream_, nullptr, nullptr);
+            pulse().stream_set_state_callback(stream_, nullptr, nullptr);
+            pulse().stream_disconnect(stream_);
+            pulse().stream_unref(stream_);
         }
         loop_.reset();
     }
 
     std::expected<void, std::string> start() {
         PulseLoop::Lock lock(*loop_);
-        stream_ = pa_stream_new(loop_->context(), "Velmora loopback", &spec_, nullptr);
+        stream_ = pulse().stream_new(loop_->context(), "Velmora loopback", &spec_, nullptr);
         if (!stream_) return std::unexpected(loop_->error_text());
-        pa_stream_set_read_callback(stream_, on_read, this);
-        pa_stream_set_overflow_callback(stream_, on_overflow, this);
-        pa_stream_set_state_callback(stream_, on_state, this);
-        if (pa_stream_connect_record(stream_, source_.c_str(), &attr_, flags_) < 0) {
+        pulse().stream_set_read_callback(stream_, on_read, this);
+        pulse().stream_set_overflow_callback(stream_, on_overflow, this);
+        pulse().stream_set_state_callback(stream_, on_state, this);
+        if (pulse().stream_connect_record(stream_, source_.c_str(), &attr_, flags_) < 0) {
             return std::unexpected(loop_->error_text());
         }
         bool ready = loop_->wait_locked([&] {
-            auto state = pa_stream_get_state(stream_);
+            auto state = pulse().stream_get_state(stream_);
             return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
         });
-        if (!ready || pa_stream_get_state(stream_) != PA_STREAM_READY) return std::unexpected(loop_->error_text());
+        if (!ready || pulse().stream_get_state(stream_) != PA_STREAM_READY) return std::unexpected(loop_->error_text());
         started_ = true;
         return {};
     }
@@ -86,13 +86,13 @@ private:
         auto* self = static_cast<MonitorRecording*>(data);
         const void* bytes = nullptr;
         std::size_t n = 0;
-        while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &bytes, &n) == 0 && n > 0) {
+        while (pulse().stream_readable_size(stream) > 0 && pulse().stream_peek(stream, &bytes, &n) == 0 && n > 0) {
             if (bytes) {
                 self->on_data_(std::span(static_cast<const std::uint8_t*>(bytes), n));
             } else {
                 self->on_trouble_(StreamErrorKind::xrun, "hole in the recorded stream");
             }
-            pa_stream_drop(stream);
+            pulse().stream_drop(stream);
         }
     }
 
@@ -103,7 +103,7 @@ private:
     static void on_state(pa_stream* stream, void* data) {
         auto* self = static_cast<MonitorRecording*>(data);
         self->loop_->signal();
-        if (!self->started_ || PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) return;
+        if (!self->started_ || PA_STREAM_IS_GOOD(pulse().stream_get_state(stream))) return;
         bool server_gone = !self->loop_->connected();
         self->on_trouble_(server_gone ? StreamErrorKind::host_not_available : StreamErrorKind::device_not_available,
                           self->loop_->error_text());
@@ -144,7 +144,7 @@ public:
         if (!loop) return std::unexpected(loop.error());
         pa_sample_spec spec{record_format_of(sink_.spec.format).recorded, config.sample_rate,
                             static_cast<std::uint8_t>(config.channels)};
-        if (!pa_sample_spec_valid(&spec)) return std::unexpected("the sink's format cannot be recorded");
+        if (!pulse().sample_spec_valid(&spec)) return std::unexpected("the sink's format cannot be recorded");
         pa_buffer_attr attr{bytes_for(spec, std::max<std::uint32_t>(config.buffer_frames, spec.rate / 100)),
                             static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                             static_cast<std::uint32_t>(-1), bytes_for(spec, spec.rate / 100)};

@@ -11,37 +11,38 @@ void on_context_state(pa_context*, void* data) { static_cast<PulseLoop*>(data)->
 
 std::expected<std::unique_ptr<PulseLoop>, std::string> PulseLoop::connect(const std::string& server,
                                                                            const char* client_name) {
+    if (auto library = pulse_library(); !library) return std::unexpected(library.error());
     std::unique_ptr<PulseLoop> loop(new PulseLoop());
-    loop->loop_ = pa_threaded_mainloop_new();
+    loop->loop_ = pulse().threaded_mainloop_new();
     if (!loop->loop_) return std::unexpected("cannot create a sound server client");
-    loop->context_ = pa_context_new(pa_threaded_mainloop_get_api(loop->loop_), client_name);
+    loop->context_ = pulse().context_new(pulse().threaded_mainloop_get_api(loop->loop_), client_name);
     if (!loop->context_) return std::unexpected("cannot create a sound server client");
-    pa_context_set_state_callback(loop->context_, on_context_state, loop.get());
+    pulse().context_set_state_callback(loop->context_, on_context_state, loop.get());
     const char* name = server.empty() ? nullptr : server.c_str();
-    if (pa_context_connect(loop->context_, name, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    if (pulse().context_connect(loop->context_, name, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         return std::unexpected(loop->error_text());
     }
-    if (pa_threaded_mainloop_start(loop->loop_) < 0) return std::unexpected("cannot start the sound server client");
+    if (pulse().threaded_mainloop_start(loop->loop_) < 0) return std::unexpected("cannot start the sound server client");
     Lock lock(*loop);
-    bool ready = loop->wait_locked([&] { return pa_context_get_state(loop->context_) == PA_CONTEXT_READY; });
+    bool ready = loop->wait_locked([&] { return pulse().context_get_state(loop->context_) == PA_CONTEXT_READY; });
     if (!ready) return std::unexpected(loop->error_text());
     return loop;
 }
 
 PulseLoop::~PulseLoop() {
-    if (loop_) pa_threaded_mainloop_stop(loop_);
+    if (loop_) pulse().threaded_mainloop_stop(loop_);
     if (context_) {
-        pa_context_set_state_callback(context_, nullptr, nullptr);
-        pa_context_disconnect(context_);
-        pa_context_unref(context_);
+        pulse().context_set_state_callback(context_, nullptr, nullptr);
+        pulse().context_disconnect(context_);
+        pulse().context_unref(context_);
     }
-    if (loop_) pa_threaded_mainloop_free(loop_);
+    if (loop_) pulse().threaded_mainloop_free(loop_);
 }
 
 bool PulseLoop::wait_locked(const std::function<bool()>& done) const {
     while (!done()) {
         if (!connected()) return false;
-        pa_threaded_mainloop_wait(loop_);
+        pulse().threaded_mainloop_wait(loop_);
     }
     return true;
 }
@@ -49,11 +50,11 @@ bool PulseLoop::wait_locked(const std::function<bool()>& done) const {
 bool PulseLoop::finish_locked(pa_operation* operation) const {
     if (!operation) return false;
     // Also operations whose own callback does not wake the waiter end the wait.
-    pa_operation_set_state_callback(
+    pulse().operation_set_state_callback(
         operation, [](pa_operation*, void* data) { static_cast<const PulseLoop*>(data)->signal(); },
         const_cast<PulseLoop*>(this));
-    bool ok = wait_locked([&] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
-    pa_operation_unref(operation);
+    bool ok = wait_locked([&] { return pulse().operation_get_state(operation) != PA_OPERATION_RUNNING; });
+    pulse().operation_unref(operation);
     return ok;
 }
 
@@ -68,7 +69,7 @@ std::expected<PulseLoop::ServerFacts, std::string> PulseLoop::server_locked() co
         if (info && info->server_name) out->facts.pipewire = std::string(info->server_name).find("PipeWire") != std::string::npos;
         out->loop->signal();
     };
-    if (!finish_locked(pa_context_get_server_info(context_, on_info, &answer))) return std::unexpected(error_text());
+    if (!finish_locked(pulse().context_get_server_info(context_, on_info, &answer))) return std::unexpected(error_text());
     return answer.facts;
 }
 
@@ -86,7 +87,7 @@ std::expected<PulseLoop::SinkFacts, std::string> PulseLoop::sink_locked(const st
         }
         out->loop->signal();
     };
-    if (!finish_locked(pa_context_get_sink_info_by_name(context_, name.c_str(), on_sink, &answer))) {
+    if (!finish_locked(pulse().context_get_sink_info_by_name(context_, name.c_str(), on_sink, &answer))) {
         return std::unexpected(error_text());
     }
     if (!answer.found) return std::unexpected("the sound server has no sink " + name);

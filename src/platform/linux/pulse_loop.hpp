@@ -10,27 +10,28 @@
 #include <memory>
 #include <string>
 
-#include <pulse/pulseaudio.h>
+#include "platform/linux/pulse_library.hpp"
 
 namespace vl {
 
 class PulseLoop {
 public:
-    // Connects to `server` (empty: the one libpulse finds by itself).
+    // Connects to `server` (empty: the one libpulse finds by itself); opens
+    // libpulse first, and a library that cannot be opened is the error.
     static std::expected<std::unique_ptr<PulseLoop>, std::string> connect(const std::string& server, const char* client_name);
     PulseLoop(const PulseLoop&) = delete;
     PulseLoop& operator=(const PulseLoop&) = delete;
     ~PulseLoop();
 
     pa_context* context() const { return context_; }
-    std::string error_text() const { return pa_strerror(pa_context_errno(context_)); }
-    bool connected() const { return PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)); }
+    std::string error_text() const { return pulse().strerror(pulse().context_errno(context_)); }
+    bool connected() const { return PA_CONTEXT_IS_GOOD(pulse().context_get_state(context_)); }
 
     // Holds the loop's lock for a scope (never on the loop's own thread).
     class Lock {
     public:
-        explicit Lock(const PulseLoop& loop) : loop_(loop.loop_) { pa_threaded_mainloop_lock(loop_); }
-        ~Lock() { pa_threaded_mainloop_unlock(loop_); }
+        explicit Lock(const PulseLoop& loop) : loop_(loop.loop_) { pulse().threaded_mainloop_lock(loop_); }
+        ~Lock() { pulse().threaded_mainloop_unlock(loop_); }
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
 
@@ -42,7 +43,7 @@ public:
     // Wakes on every signal() from a callback.
     bool wait_locked(const std::function<bool()>& done) const;
     // From a callback on the loop's thread: wakes the waiters.
-    void signal() const { pa_threaded_mainloop_signal(loop_, 0); }
+    void signal() const { pulse().threaded_mainloop_signal(loop_, 0); }
     // With the lock held: runs an operation until it is no longer running.
     bool finish_locked(pa_operation* operation) const;
 

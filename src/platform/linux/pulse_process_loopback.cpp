@@ -34,7 +34,7 @@ public:
     static std::expected<std::unique_ptr<ProcessLoopback>, std::string> open(std::unique_ptr<PulseLoop> loop) {
         std::unique_ptr<PulseProcessLoopback> self(new PulseProcessLoopback(std::move(loop)));
         PulseLoop::Lock lock(*self->loop_);
-        if (pa_context_get_server_protocol_version(self->loop_->context()) < 13) {
+        if (pulse().context_get_server_protocol_version(self->loop_->context()) < 13) {
             return std::unexpected("the sound server cannot monitor single streams");
         }
         auto sink = self->loop_->default_sink_locked();
@@ -47,7 +47,7 @@ public:
     ~PulseProcessLoopback() override {
         {
             PulseLoop::Lock lock(*loop_);
-            pa_context_set_subscribe_callback(loop_->context(), nullptr, nullptr);
+            pulse().context_set_subscribe_callback(loop_->context(), nullptr, nullptr);
             for (auto& [index, entry] : streams_) close_stream_locked(*entry);
             streams_.clear();
         }
@@ -96,12 +96,12 @@ private:
 
     std::expected<void, std::string> follow_sink_inputs_locked() {
         pa_context* c = loop_->context();
-        pa_context_set_subscribe_callback(c, on_event, this);
+        pulse().context_set_subscribe_callback(c, on_event, this);
         auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SERVER);
-        if (!loop_->finish_locked(pa_context_subscribe(c, mask, nullptr, nullptr))) {
+        if (!loop_->finish_locked(pulse().context_subscribe(c, mask, nullptr, nullptr))) {
             return std::unexpected(loop_->error_text());
         }
-        if (!loop_->finish_locked(pa_context_get_sink_input_info_list(c, on_sink_input, this))) {
+        if (!loop_->finish_locked(pulse().context_get_sink_input_info_list(c, on_sink_input, this))) {
             return std::unexpected(loop_->error_text());
         }
         return {};
@@ -110,7 +110,7 @@ private:
     static void on_event(pa_context* c, pa_subscription_event_type_t type, std::uint32_t index, void* data) {
         auto* self = static_cast<PulseProcessLoopback*>(data);
         if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SERVER) {
-            if (auto* op = pa_context_get_server_info(c, on_server, self)) pa_operation_unref(op);
+            if (auto* op = pulse().context_get_server_info(c, on_server, self)) pulse().operation_unref(op);
             return;
         }
         auto what = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
@@ -118,15 +118,15 @@ private:
             self->drop_stream_locked(index);
             return;
         }
-        if (auto* op = pa_context_get_sink_input_info(c, index, on_sink_input, self)) pa_operation_unref(op);
+        if (auto* op = pulse().context_get_sink_input_info(c, index, on_sink_input, self)) pulse().operation_unref(op);
     }
 
     // The default sink changed: its sink inputs are the ones to hear now.
     static void on_server(pa_context* c, const pa_server_info* info, void* data) {
         auto* self = static_cast<PulseProcessLoopback*>(data);
         if (!info || !info->default_sink_name || self->sink_.name == info->default_sink_name) return;
-        if (auto* op = pa_context_get_sink_info_by_name(c, info->default_sink_name, on_default_sink, self)) {
-            pa_operation_unref(op);
+        if (auto* op = pulse().context_get_sink_info_by_name(c, info->default_sink_name, on_default_sink, self)) {
+            pulse().operation_unref(op);
         }
     }
 
@@ -134,7 +134,7 @@ private:
         auto* self = static_cast<PulseProcessLoopback*>(data);
         if (eol != 0 || !info) return;
         self->sink_ = PulseLoop::facts_of(*info);
-        if (auto* op = pa_context_get_sink_input_info_list(c, on_sink_input, self)) pa_operation_unref(op);
+        if (auto* op = pulse().context_get_sink_input_info_list(c, on_sink_input, self)) pulse().operation_unref(op);
     }
 
     static void on_sink_input(pa_context*, const pa_sink_input_info* info, int eol, void* data) {
@@ -154,27 +154,27 @@ private:
     }
 
     bool records(const StreamEntry& entry) const {
-        return entry.source == sink_.monitor_source && PA_STREAM_IS_GOOD(pa_stream_get_state(entry.stream));
+        return entry.source == sink_.monitor_source && PA_STREAM_IS_GOOD(pulse().stream_get_state(entry.stream));
     }
 
     // A monitor stream that the server ended: look at its sink input again.
     static void on_stream_state(pa_stream* stream, void* data) {
         auto* entry = static_cast<StreamEntry*>(data);
-        if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) return;
+        if (PA_STREAM_IS_GOOD(pulse().stream_get_state(stream))) return;
         auto* self = entry->owner;
-        if (auto* op = pa_context_get_sink_input_info(self->loop_->context(), entry->sink_input, on_sink_input, self)) {
-            pa_operation_unref(op);
+        if (auto* op = pulse().context_get_sink_input_info(self->loop_->context(), entry->sink_input, on_sink_input, self)) {
+            pulse().operation_unref(op);
         }
     }
 
     // Ours: this process and its children, and whatever a program that we
     // started plays (marked, which survives its parent's end).
     bool is_ours(const pa_sink_input_info& info) const {
-        const char* mark = pa_proplist_gets(info.proplist, std::string(kChildMarkProperty).c_str());
+        const char* mark = pulse().proplist_gets(info.proplist, std::string(kChildMarkProperty).c_str());
         if (mark && mark == kChildMarkValue) return true;
-        const char* pid_text = pa_proplist_gets(info.proplist, PA_PROP_APPLICATION_PROCESS_ID);
+        const char* pid_text = pulse().proplist_gets(info.proplist, PA_PROP_APPLICATION_PROCESS_ID);
         if (!pid_text) return false;
-        const char* host = pa_proplist_gets(info.proplist, PA_PROP_APPLICATION_PROCESS_HOST);
+        const char* host = pulse().proplist_gets(info.proplist, PA_PROP_APPLICATION_PROCESS_HOST);
         if (host && host != host_) return false;
         try {
             return in_process_tree(static_cast<pid_t>(std::stol(pid_text)), self_);
@@ -185,22 +185,22 @@ private:
 
     void open_stream_locked(std::uint32_t sink_input) {
         pa_sample_spec spec{PA_SAMPLE_S16LE, kSampleRate, kChannels};
-        pa_stream* stream = pa_stream_new(loop_->context(), "Velmora loopback", &spec, nullptr);
+        pa_stream* stream = pulse().stream_new(loop_->context(), "Velmora loopback", &spec, nullptr);
         if (!stream) return;
         auto entry = std::make_unique<StreamEntry>(StreamEntry{this, sink_input, stream, sink_.monitor_source});
-        if (pa_stream_set_monitor_stream(stream, sink_input) < 0) {
-            pa_stream_unref(stream);
+        if (pulse().stream_set_monitor_stream(stream, sink_input) < 0) {
+            pulse().stream_unref(stream);
             return;
         }
-        pa_stream_set_read_callback(stream, on_read, entry.get());
-        pa_stream_set_overflow_callback(stream, on_overflow, entry.get());
-        pa_stream_set_state_callback(stream, on_stream_state, entry.get());
+        pulse().stream_set_read_callback(stream, on_read, entry.get());
+        pulse().stream_set_overflow_callback(stream, on_overflow, entry.get());
+        pulse().stream_set_state_callback(stream, on_stream_state, entry.get());
         pa_buffer_attr attr{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                             static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1), kFragmentBytes};
         auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
         // No source named: the server records the sink input on its sink's monitor by itself
         // (PipeWire's Pulse server may deliver nothing when the monitor is named as well).
-        if (pa_stream_connect_record(stream, nullptr, &attr, flags) < 0) {
+        if (pulse().stream_connect_record(stream, nullptr, &attr, flags) < 0) {
             close_stream_locked(*entry);
             return;
         }
@@ -212,11 +212,11 @@ private:
     }
 
     void close_stream_locked(StreamEntry& entry) {
-        pa_stream_set_read_callback(entry.stream, nullptr, nullptr);
-        pa_stream_set_overflow_callback(entry.stream, nullptr, nullptr);
-        pa_stream_set_state_callback(entry.stream, nullptr, nullptr);
-        pa_stream_disconnect(entry.stream);
-        pa_stream_unref(entry.stream);
+        pulse().stream_set_read_callback(entry.stream, nullptr, nullptr);
+        pulse().stream_set_overflow_callback(entry.stream, nullptr, nullptr);
+        pulse().stream_set_state_callback(entry.stream, nullptr, nullptr);
+        pulse().stream_disconnect(entry.stream);
+        pulse().stream_unref(entry.stream);
         entry.stream = nullptr;
     }
 
@@ -236,7 +236,7 @@ private:
         std::size_t n = 0;
         bool any = false;
         auto now = Clock::now();
-        while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &bytes, &n) == 0 && n > 0) {
+        while (pulse().stream_readable_size(stream) > 0 && pulse().stream_peek(stream, &bytes, &n) == 0 && n > 0) {
             {
                 std::lock_guard guard(self->lock_);
                 if (bytes) {
@@ -245,7 +245,7 @@ private:
                     self->mixer_.push_hole(entry->sink_input, n, now);
                 }
             }
-            pa_stream_drop(stream);
+            pulse().stream_drop(stream);
             any = true;
         }
         if (any) self->ready_.notify_all();

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include <pulse/pulseaudio.h>
-
+#include "platform/linux/pulse_library.hpp"
 #include "util/log.hpp"
 
 namespace vl {
@@ -26,13 +25,14 @@ struct SinkState {
 class PulseClient {
 public:
     static std::expected<std::unique_ptr<PulseClient>, std::string> connect(const std::string& server) {
+        if (auto library = pulse_library(); !library) return std::unexpected(library.error());
         std::unique_ptr<PulseClient> client(new PulseClient());
         if (!client->loop_ || !client->context_) return std::unexpected("cannot create a sound server client");
         const char* name = server.empty() ? nullptr : server.c_str();
-        if (pa_context_connect(client->context_, name, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        if (pulse().context_connect(client->context_, name, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
             return std::unexpected(client->error_text());
         }
-        auto ready = client->wait([&] { return pa_context_get_state(client->context_) == PA_CONTEXT_READY; });
+        auto ready = client->wait([&] { return pulse().context_get_state(client->context_) == PA_CONTEXT_READY; });
         if (!ready) return std::unexpected(ready.error());
         return client;
     }
@@ -42,10 +42,10 @@ public:
 
     ~PulseClient() {
         if (context_) {
-            pa_context_disconnect(context_);
-            pa_context_unref(context_);
+            pulse().context_disconnect(context_);
+            pulse().context_unref(context_);
         }
-        if (loop_) pa_mainloop_free(loop_);
+        if (loop_) pulse().mainloop_free(loop_);
     }
 
     std::expected<std::string, std::string> default_sink_name() {
@@ -58,7 +58,7 @@ public:
             if (info && info->default_sink_name) out->name = info->default_sink_name;
             out->done = true;
         };
-        auto finished = run(pa_context_get_server_info(context_, on_info, &answer), answer.done);
+        auto finished = run(pulse().context_get_server_info(context_, on_info, &answer), answer.done);
         if (!finished) return std::unexpected(finished.error());
         if (answer.name.empty()) return std::unexpected("the sound server has no default sink");
         return answer.name;
@@ -79,7 +79,7 @@ public:
             out->found = true;
             out->state = {info->volume, info->mute != 0, (info->flags & PA_SINK_HW_VOLUME_CTRL) != 0};
         };
-        auto finished = run(pa_context_get_sink_info_by_name(context_, name.c_str(), on_sink, &answer), answer.done);
+        auto finished = run(pulse().context_get_sink_info_by_name(context_, name.c_str(), on_sink, &answer), answer.done);
         if (!finished) return std::unexpected(finished.error());
         if (!answer.found) return std::unexpected(error_text());
         return answer.state;
@@ -87,22 +87,22 @@ public:
 
     std::expected<void, std::string> set_sink_volume(const std::string& name, const pa_cvolume& volume) {
         return run_until_success([&](pa_context_success_cb_t on_done, void* answer) {
-            return pa_context_set_sink_volume_by_name(context_, name.c_str(), &volume, on_done, answer);
+            return pulse().context_set_sink_volume_by_name(context_, name.c_str(), &volume, on_done, answer);
         });
     }
 
     std::expected<void, std::string> set_sink_mute(const std::string& name, bool muted) {
         return run_until_success([&](pa_context_success_cb_t on_done, void* answer) {
-            return pa_context_set_sink_mute_by_name(context_, name.c_str(), muted ? 1 : 0, on_done, answer);
+            return pulse().context_set_sink_mute_by_name(context_, name.c_str(), muted ? 1 : 0, on_done, answer);
         });
     }
 
 private:
-    PulseClient() : loop_(pa_mainloop_new()) {
-        if (loop_) context_ = pa_context_new(pa_mainloop_get_api(loop_), "Velmora Companion");
+    PulseClient() : loop_(pulse().mainloop_new()) {
+        if (loop_) context_ = pulse().context_new(pulse().mainloop_get_api(loop_), "Velmora Companion");
     }
 
-    std::string error_text() const { return pa_strerror(pa_context_errno(context_)); }
+    std::string error_text() const { return pulse().strerror(pulse().context_errno(context_)); }
 
     // Runs a request that answers with success or failure.
     template <class Start>
@@ -126,18 +126,18 @@ private:
     std::expected<void, std::string> run(pa_operation* operation, const bool& done) {
         if (!operation) return std::unexpected(error_text());
         auto finished = wait([&] { return done; });
-        pa_operation_unref(operation);
+        pulse().operation_unref(operation);
         return finished;
     }
 
     std::expected<void, std::string> wait(const std::function<bool()>& done) {
         auto deadline = std::chrono::steady_clock::now() + kServerTimeout;
         while (!done()) {
-            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) return std::unexpected(error_text());
+            if (!PA_CONTEXT_IS_GOOD(pulse().context_get_state(context_))) return std::unexpected(error_text());
             auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
             if (left <= 0us) return std::unexpected("the sound server did not answer");
-            if (pa_mainloop_prepare(loop_, static_cast<int>(left.count())) < 0 || pa_mainloop_poll(loop_) < 0 ||
-                pa_mainloop_dispatch(loop_) < 0) {
+            if (pulse().mainloop_prepare(loop_, static_cast<int>(left.count())) < 0 || pulse().mainloop_poll(loop_) < 0 ||
+                pulse().mainloop_dispatch(loop_) < 0) {
                 return std::unexpected(error_text());
             }
         }
@@ -149,14 +149,14 @@ private:
 };
 
 float scalar_of(const pa_cvolume& volume) {
-    return static_cast<float>(pa_cvolume_max(&volume)) / static_cast<float>(PA_VOLUME_NORM);
+    return static_cast<float>(pulse().cvolume_max(&volume)) / static_cast<float>(PA_VOLUME_NORM);
 }
 
 // The sink's channels with the loudest at `level` of the nominal volume.
 pa_cvolume scaled_to(pa_cvolume volume, float level) {
     auto target = static_cast<pa_volume_t>(std::lround(static_cast<double>(level) * PA_VOLUME_NORM));
-    if (pa_cvolume_max(&volume) == PA_VOLUME_MUTED) return *pa_cvolume_set(&volume, volume.channels, target);
-    return *pa_cvolume_scale(&volume, target);
+    if (pulse().cvolume_max(&volume) == PA_VOLUME_MUTED) return *pulse().cvolume_set(&volume, volume.channels, target);
+    return *pulse().cvolume_scale(&volume, target);
 }
 
 class PulseEndpointVolume final : public EndpointVolume {
@@ -165,7 +165,7 @@ public:
         : client_(std::move(client)), sink_(std::move(sink)) {}
 
     std::expected<float, std::string> master_level_db() override {
-        return read([](const SinkState& s) { return static_cast<float>(pa_sw_volume_to_dB(pa_cvolume_max(&s.volume))); });
+        return read([](const SinkState& s) { return static_cast<float>(pulse().sw_volume_to_dB(pulse().cvolume_max(&s.volume))); });
     }
     std::expected<float, std::string> master_level_scalar() override {
         return read([](const SinkState& s) { return scalar_of(s.volume); });

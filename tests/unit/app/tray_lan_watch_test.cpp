@@ -88,7 +88,8 @@ TEST_F(LanWatch, TheTrayShowsTheAddressOnceTheServerListens) {
     std::uint16_t port = free_port();
     ASSERT_TRUE(write_file_in_place(a.config_dir() / "server.json",
                                     R"({"wsPort": )" + std::to_string(port) + R"(, "webEnabled": false, "webPort": 8090})"));
-    boost::asio::co_spawn(a.runtime.executor(), run_ws_server(a.app), boost::asio::detached);
+    WsListener listener = bind_ws_listener(a.app.core.server_config, a.app.config_dir(), a.runtime.executor());
+    boost::asio::co_spawn(a.runtime.executor(), run_ws_server(a.app, std::move(listener)), boost::asio::detached);
     std::string expected = "192.168.1.20:" + std::to_string(port);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (tray_address() != expected && std::chrono::steady_clock::now() < deadline) {

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdint>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,58 @@ TEST(Unicode, NfcAndCodePoints) {
     EXPECT_EQ(next_code_point("😀", offset), U'\U0001F600');
     EXPECT_EQ(offset, 4u);
     EXPECT_EQ(encode_utf8(U'\u1EC7'), "ệ");
+}
+
+// The properties are answered without ICU below U+0080 (and for Cc
+// everywhere) and by ICU above: both sides of the line, and its edges.
+TEST(Unicode, PropertiesOnBothSidesOfAscii) {
+    struct Case {
+        char32_t code_point;
+        bool control, white_space, bidi_control;
+    } cases[] = {
+        {U'\0', true, false, false},      {U'\t', true, true, false},   {U'\r', true, true, false},
+        {0x1C, true, false, false},       {0x1F, true, false, false},   {U' ', false, true, false},
+        {U'a', false, false, false},      {0x7E, false, false, false},  {0x7F, true, false, false},
+        {0x80, true, false, false},       {0x85, true, true, false},    {0x9F, true, false, false},
+        {0xA0, false, true, false},       {0xAD, false, false, false},  {0x061C, false, false, true},
+        {0x180E, false, false, false},    {0x200B, false, false, false}, {0x200E, false, false, true},
+        {0x2028, false, true, false},     {0x202E, false, false, true}, {0x2069, false, false, true},
+        {0x3000, false, true, false},     {0xFEFF, false, false, false}, {0xFFFD, false, false, false},
+        {0x110000, false, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_control(c.code_point), c.control) << std::hex << static_cast<std::uint32_t>(c.code_point);
+        EXPECT_EQ(is_white_space(c.code_point), c.white_space) << std::hex << static_cast<std::uint32_t>(c.code_point);
+        EXPECT_EQ(is_bidi_control(c.code_point), c.bidi_control) << std::hex << static_cast<std::uint32_t>(c.code_point);
+    }
+}
+
+// Text of ASCII alone and text with more take different roads to the same
+// rules; malformed bytes become U+FFFD on the way through ICU.
+TEST(Unicode, AsciiAndBeyondFoldAndComposeAlike) {
+    struct Case {
+        const char* text;
+        const char* lower;
+        const char* composed;
+    } cases[] = {
+        {"", "", ""},
+        {"Ctrl+Shift+Z 09 @[`{", "ctrl+shift+z 09 @[`{", "Ctrl+Shift+Z 09 @[`{"},
+        {"A\xCC\x8A", "a\xCC\x8A", "\xC3\x85"},          // A + combining ring: composes to Å
+        {"ÅBC", "åbc", "ÅBC"},
+        {"AB\xFF", "ab\xEF\xBF\xBD", "AB\xEF\xBF\xBD"},  // a stray byte
+        {"\xE2\x80X", "\xEF\xBF\xBDx", "\xEF\xBF\xBDX"},  // a sequence cut short
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(to_lower(c.text), c.lower) << c.text;
+        EXPECT_EQ(nfc(c.text), c.composed) << c.text;
+    }
+}
+
+TEST(Unicode, TrimStopsAtMalformedAndNonSpaceEnds) {
+    EXPECT_EQ(trim_end("a \xE2\x80"), "a \xE2\x80");  // a cut sequence is not white space
+    EXPECT_EQ(trim_end("a\xE2\x80\xA8\xC2\x85 "), "a");  // line separator, next line, space
+    EXPECT_EQ(trim_start("\xC2\xA0\xC2\xAD" "a"), "\xC2\xAD" "a");  // soft hyphen is not white space
+    EXPECT_EQ(trim("\x80 a \x80"), "\x80 a \x80");
 }
 
 TEST(Random, HexOfRequestedLengthAndDistinct) {

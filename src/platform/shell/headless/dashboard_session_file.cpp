@@ -43,7 +43,11 @@ std::expected<void, std::string> write_dashboard_session_file(const std::filesys
     std::string origin = "http://127.0.0.1:" + std::to_string(port);
     Json session{{"port", port}, {"token", token}, {"url", origin + "/__vl/login?token=" + token}};
     auto path = runtime_dir / "dashboard.json";
-    if (auto written = write_private_file(path, dump_pretty(session)); !written) {
+    std::string text = dump_pretty(session);
+    // A restart finds the file it wrote itself, private and with the same
+    // port and secret: it stays as it is.
+    if (is_private_file(path) && read_file_no_follow(path, kSessionFileMaxBytes) == text) return {};
+    if (auto written = write_private_file(path, text); !written) {
         return std::unexpected("cannot write " + path.string() + ": " + io_error_text(written.error()));
     }
     return {};

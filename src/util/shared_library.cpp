@@ -1,4 +1,4 @@
-#include "platform/shared_library.hpp"
+#include "util/shared_library.hpp"
 
 #include <dlfcn.h>
 
