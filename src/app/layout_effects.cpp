@@ -10,17 +10,29 @@
 
 namespace vl {
 
-boost::asio::awaitable<void> after_layout_save(App& app, const LayoutCommit& commit, LayoutSaveEffects effects) {
+std::shared_ptr<const std::string> sync_layout_of_save(App& app, const LayoutCommit& commit) {
+    LayoutMemo& greeting = app.link->sync_layout_message;
+    auto message = std::make_shared<const std::string>(greeting.render(commit.written()));
+    // The file's layout as the owner keeps it: a pad greeted next gets these bytes too.
+    if (commit.written_normalised) greeting.keep(commit.snapshot, message);
+    return message;
+}
+
+boost::asio::awaitable<void> after_layout_save(App& app, const LayoutCommit& commit,
+                                               std::shared_ptr<const std::string> message, LayoutSaveEffects effects) {
     if (effects.sync_relay) {
-        if (auto relay_error = co_await sync_audio_relay(app, commit.written)) {
+        if (auto relay_error = co_await sync_audio_relay(app, commit.written())) {
             log_line("error", "audio", "sync audio server failed: " + *relay_error);
             co_await app.link->WS_HUB.broadcast_toast(error_toast(*relay_error));
         }
     }
     if (effects.rebuild_tray) (void)refresh_tray_menu(app, commit.snapshot);
-    co_await app.link->WS_HUB.broadcast_sync_layout(commit.written);
+    co_await app.link->WS_HUB.broadcast_encoded(std::move(message));
 }
 
-void install_layout_save_effects(App& app) { app.core.layout_saves.set_after_save(after_layout_save); }
+void install_layout_save_effects(App& app) {
+    app.core.layout_saves.set_after_save([&app](const LayoutCommit& commit) { return sync_layout_of_save(app, commit); },
+                                         after_layout_save);
+}
 
 }  // namespace vl

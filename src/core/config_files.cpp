@@ -28,7 +28,8 @@ std::optional<std::string> create_config_dir(const std::filesystem::path& dir) {
 bool is_missing_file(const std::error_code& error) { return error == std::errc::no_such_file_or_directory; }
 
 std::optional<std::string> write_staged(const std::filesystem::path& staging, const std::filesystem::path& target,
-                                        std::string_view text, const StagedWriteTexts& texts) {
+                                        std::string_view text, const StagedWriteTexts& texts,
+                                        const std::function<void()>& committed) {
     if (auto written = write_file_synced(staging, text); !written) {
         return failure(texts.staging_failed, written.error());
     }
@@ -36,6 +37,7 @@ std::optional<std::string> write_staged(const std::filesystem::path& staging, co
         return failure(texts.commit_failed, renamed.error());
     }
     // The rename is the commit: the file holds the new text whatever follows.
+    if (committed) committed();
     if (auto synced = sync_folder(target.parent_path()); !synced) {
         log_line("warn", "app",
                  fmt::format("{} is written, but its folder could not be synced: {}", target.filename().string(),

@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,9 +32,11 @@ struct StagedWriteTexts {
 
 // Writes `text` to `staging` (never through a symlink, only into a regular
 // file) and renames it over `target`. After a failed rename the staging file
-// keeps the new text. The rename is the commit: a failed sync of the folder
-// after it is logged, and the write counts as done.
+// keeps the new text. The rename is the commit (`committed` runs right after
+// it): a failed sync of the folder after it is logged, and the write counts
+// as done.
 std::optional<std::string> write_staged(const std::filesystem::path& staging, const std::filesystem::path& target,
-                                        std::string_view text, const StagedWriteTexts& texts);
+                                        std::string_view text, const StagedWriteTexts& texts,
+                                        const std::function<void()>& committed = {});
 
 }  // namespace vl

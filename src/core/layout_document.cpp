@@ -92,14 +92,18 @@ Json board_from_legacy_top_level(const Json& document) {
     };
 }
 
-std::expected<Json, std::string> boards_with_pages(const Json& document) {
-    const Json* stored = member(document, "boards");
-    Json boards = is_non_empty_array(stored) ? *stored : Json::array({board_from_legacy_top_level(document)});
+// The boards, taken out of the document (which gets them back in the end).
+std::expected<Json, std::string> boards_with_pages(Json& document) {
+    auto stored = document.find("boards");
+    Json boards = stored != document.end() && is_non_empty_array(&*stored)
+                      ? std::move(*stored)
+                      : Json::array({board_from_legacy_top_level(document)});
     for (std::size_t i = 0; i < boards.size(); ++i) {
         Json& board = boards[i];
         if (board.is_null()) board = Json::object();
         if (!board.is_object()) return std::unexpected(fmt::format("board {} is not an object", i));
-        board["pages"] = migrate_buttons_to_pages(board);
+        // Pages that are there already stay as they are: nothing to copy.
+        if (!is_non_empty_array(member(board, "pages"))) board["pages"] = migrate_buttons_to_pages(board);
     }
     return boards;
 }

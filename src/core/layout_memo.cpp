@@ -11,4 +11,9 @@ std::shared_ptr<const std::string> LayoutMemo::rendered(LayoutOwner& owner, cons
     return last_->rendered;
 }
 
+void LayoutMemo::keep(LayoutSnapshot view, std::shared_ptr<const std::string> text) {
+    std::lock_guard hold(lock_);
+    last_ = Entry{std::move(view), std::move(text)};
+}
+
 }  // namespace vl

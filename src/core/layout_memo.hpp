@@ -1,7 +1,8 @@
 // A text made from the layout (the pads' "sync_layout" message), kept for as
 // long as the layout's owner keeps the same view of layout.json: a hand edit
 // or another writer's save shows at the next call, an unchanged file is
-// rendered once. One entry; safe from any thread.
+// rendered once, and a save that made the text already hands it over. One
+// entry; safe from any thread.
 #pragma once
 
 #include <functional>
@@ -28,6 +29,10 @@ public:
 
     // render(the layout as the owner has it now). Blocking, as the owner may read the file.
     std::shared_ptr<const std::string> rendered(LayoutOwner& owner, const ConfigDir& config_dir);
+
+    std::string render(const Json& layout) const { return render_(layout); }
+    // Takes `text` as what render(view's layout) gives.
+    void keep(LayoutSnapshot view, std::shared_ptr<const std::string> text);
 
 private:
     struct Entry {

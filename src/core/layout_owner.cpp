@@ -32,6 +32,24 @@ LayoutSnapshot snapshot_of_text(const std::string& bytes) {
     return snapshot_of(std::move(normalised), std::move(*parsed));
 }
 
+// A change of the layout as the saves before it left it, normalised.
+LayoutOwner::Saved changed_layout(const LayoutView& current, const LayoutOwner::Change& change) {
+    auto changed = change(current);
+    if (!changed) return std::unexpected(changed.error());
+    if (!*changed) return std::nullopt;
+    auto normalised = normalize_layout(std::move(**changed));
+    if (!normalised) return std::unexpected(normalised.error());
+    Json written = *normalised;
+    return LayoutCommit{snapshot_of(std::move(normalised), std::move(written)), true};
+}
+
+// A document to be written as received; the view normalises it.
+LayoutCommit received_layout(Json received) {
+    auto normalised = normalize_layout(received);
+    bool same = normalised && *normalised == received;
+    return LayoutCommit{snapshot_of(std::move(normalised), std::move(received)), same};
+}
+
 }  // namespace
 
 LayoutView::LayoutView(std::expected<Json, std::string> layout, std::optional<Json> document)
@@ -40,67 +58,82 @@ LayoutView::LayoutView(std::expected<Json, std::string> layout, std::optional<Js
 }
 
 LayoutSnapshot LayoutOwner::current(const ConfigDir& config_dir) {
-    std::lock_guard hold(lock_);
-    return current_locked(config_dir);
-}
-
-LayoutSnapshot LayoutOwner::current_locked(const ConfigDir& config_dir) {
     if (!config_dir) return snapshot_of(std::unexpected(config_dir.error()));
     std::filesystem::path file = *config_dir / kLayoutFileName;
+    if (auto kept = settled_view(file, file_identity(file))) return kept;
+    std::lock_guard reading(read_lock_);
+    std::uint64_t generation = kept_generation();
+    // Another reader may have read it meanwhile.
     auto identity = file_identity(file);
-    if (kept_is_current(file, identity)) return kept_->snapshot;
+    if (auto kept = settled_view(file, identity)) return kept;
     if (identity && !*identity) {
-        kept_ = Kept{file, std::nullopt, {}, 0, snapshot_of(layout_from_text(std::nullopt))};
-        return kept_->snapshot;
+        LayoutSnapshot missing = snapshot_of(layout_from_text(std::nullopt));
+        keep(Kept{file, std::nullopt, {}, 0, missing}, generation);
+        return missing;
     }
-    return read_locked(file);
+    return read_layout_file(file, generation);
 }
 
 LayoutSnapshot LayoutOwner::kept_if_current(const ConfigDir& config_dir) {
-    std::unique_lock hold(lock_, std::try_to_lock);
-    if (!hold.owns_lock() || !config_dir) return nullptr;
+    if (!config_dir) return nullptr;
     std::filesystem::path file = *config_dir / kLayoutFileName;
-    return kept_is_current(file, file_identity(file)) ? kept_->snapshot : nullptr;
+    return settled_view(file, file_identity(file));
 }
 
-bool LayoutOwner::kept_is_current(const std::filesystem::path& file,
-                                  const std::expected<std::optional<FileIdentity>, std::error_code>& identity) const {
-    return kept_ && kept_->file == file && identity && *identity == kept_->identity && kept_->settled();
+LayoutSnapshot LayoutOwner::settled_view(const std::filesystem::path& file, const IdentityNow& identity) {
+    std::lock_guard hold(kept_lock_);
+    bool same_file = kept_ && kept_->file == file && identity && *identity == kept_->identity;
+    return same_file && kept_->settled() ? kept_->snapshot : nullptr;
 }
 
-LayoutSnapshot LayoutOwner::read_locked(const std::filesystem::path& file) {
+LayoutSnapshot LayoutOwner::read_layout_file(const std::filesystem::path& file, std::uint64_t generation) {
+    LayoutSnapshot kept_view;
+    {
+        std::lock_guard hold(kept_lock_);
+        if (kept_ && kept_->file == file && kept_->identity) kept_view = kept_->snapshot;
+    }
     std::int64_t seen_at = wall_clock_ns();
     ++file_reads_;
     auto read = read_file_identified(file);
     if (!read) {
-        kept_.reset();
+        keep(std::nullopt, generation);
         if (is_missing_file(read.error())) return snapshot_of(layout_from_text(std::nullopt));
         return snapshot_of(std::unexpected(io_error_text(read.error())));
     }
-    Sha256Digest digest = sha256(read->bytes);
-    LayoutSnapshot snapshot = kept_ && kept_->file == file && kept_->identity && kept_->digest == digest
-                                  ? kept_->snapshot
-                                  : snapshot_of_text(read->bytes);
-    kept_ = Kept{file, read->identity, digest, seen_at, snapshot};
+    bool same_bytes = false;
+    if (kept_view) {
+        std::lock_guard hold(kept_lock_);
+        same_bytes = kept_ && kept_->snapshot == kept_view && kept_->bytes == read->bytes;
+    }
+    LayoutSnapshot snapshot = same_bytes ? kept_view : snapshot_of_text(read->bytes);
+    keep(Kept{file, read->identity, std::move(read->bytes), seen_at, snapshot}, generation);
     return snapshot;
 }
 
-std::expected<std::optional<LayoutCommit>, std::string> LayoutOwner::update(const ConfigDir& config_dir,
-                                                                            const Change& change) {
-    std::lock_guard hold(lock_);
-    LayoutSnapshot now = current_locked(config_dir);
-    auto changed = change(*now);
-    if (!changed) return std::unexpected(changed.error());
-    if (!*changed) return std::nullopt;
-    auto normalised = normalize_layout(std::move(**changed));
-    if (!normalised) return std::unexpected(normalised.error());
-    Json written = *normalised;
-    return commit_locked(config_dir, std::move(written), std::move(normalised));
+std::uint64_t LayoutOwner::kept_generation() {
+    std::lock_guard hold(kept_lock_);
+    return generation_;
+}
+
+void LayoutOwner::keep(std::optional<Kept> kept, std::uint64_t generation) {
+    std::lock_guard hold(kept_lock_);
+    if (generation != generation_) return;
+    kept_ = std::move(kept);
+    ++generation_;
+}
+
+LayoutOwner::Saved LayoutOwner::update(const ConfigDir& config_dir, const Change& change) {
+    std::vector<Save> one;
+    one.push_back(Save{change, {}});
+    return std::move(save_in_order(config_dir, std::move(one)).front());
 }
 
 std::expected<LayoutCommit, std::string> LayoutOwner::replace(const ConfigDir& config_dir, const Json& layout) {
-    std::lock_guard hold(lock_);
-    return commit_locked(config_dir, layout, normalize_layout(layout));
+    std::vector<Save> one;
+    one.push_back(Save{{}, layout});
+    auto saved = std::move(save_in_order(config_dir, std::move(one)).front());
+    if (!saved) return std::unexpected(saved.error());
+    return std::move(**saved);
 }
 
 std::optional<std::string> LayoutOwner::save_layout(const ConfigDir& config_dir, const Json& layout) {
@@ -109,33 +142,57 @@ std::optional<std::string> LayoutOwner::save_layout(const ConfigDir& config_dir,
     return std::nullopt;
 }
 
-std::expected<LayoutCommit, std::string> LayoutOwner::commit_locked(const ConfigDir& config_dir, Json written,
-                                                                    std::expected<Json, std::string> normalised) {
+std::vector<LayoutOwner::Saved> LayoutOwner::save_in_order(const ConfigDir& config_dir, std::vector<Save> saves) {
+    std::lock_guard hold(change_lock_);
+    std::vector<Saved> results;
+    results.reserve(saves.size());
+    LayoutSnapshot now;
+    std::optional<std::size_t> last;  // the last save that changed the layout
+    for (Save& save : saves) {
+        // The file as it is is needed only by a change.
+        if (save.change && !now) now = current(config_dir);
+        results.push_back(save.change ? changed_layout(*now, save.change) : received_layout(std::move(save.received)));
+        if (results.back() && *results.back()) {
+            last = results.size() - 1;
+            now = (*results.back())->snapshot;
+        }
+    }
+    if (!last) return results;
+    if (auto error = write_locked(config_dir, **results[*last])) {
+        for (Saved& result : results) {
+            if (result && *result) result = std::unexpected(*error);
+        }
+    }
+    return results;
+}
+
+std::optional<std::string> LayoutOwner::write_locked(const ConfigDir& config_dir, const LayoutCommit& commit) {
     auto dir = resolve_config_dir(config_dir);
-    if (!dir) return std::unexpected(dir.error());
-    if (auto error = create_config_dir(*dir)) return std::unexpected(*error);
-    std::string text = layout_file_text(written);
+    if (!dir) return dir.error();
+    if (auto error = create_config_dir(*dir)) return error;
+    std::string text = layout_file_text(commit.written());
     std::filesystem::path file = *dir / kLayoutFileName;
-    std::int64_t written_at = wall_clock_ns();
-    if (auto error = write_staged(*dir / kLayoutStagingFileName, file, text, kLayoutWriteTexts)) {
-        return std::unexpected(*error);
-    }
-    LayoutSnapshot snapshot = snapshot_of(std::move(normalised), written);
-    // Another writer may have replaced the file since the rename; the identity
-    // is then that writer's, and the digest (checked while the change time is
-    // recent) tells the two apart at the next read.
-    auto identity = file_identity(file);
-    if (identity && *identity) {
-        kept_ = Kept{file, *identity, sha256(text), written_at, snapshot};
-    } else {
-        kept_.reset();
-    }
-    return LayoutCommit{std::move(written), std::move(snapshot)};
+    ++file_writes_;
+    // Kept as soon as the rename has put it in place, so that a reader
+    // meanwhile finds what it would read. Another writer may have replaced
+    // the file since the rename; the identity is then that writer's, and the
+    // bytes (compared while the change time is recent) tell the two apart at
+    // the next read.
+    auto committed = [&] {
+        std::int64_t seen_at = wall_clock_ns();
+        auto identity = file_identity(file);
+        std::optional<Kept> kept;
+        if (identity && *identity) kept = Kept{file, *identity, text, seen_at, commit.snapshot};
+        std::lock_guard keeping(kept_lock_);
+        kept_ = std::move(kept);
+        ++generation_;
+    };
+    return write_staged(*dir / kLayoutStagingFileName, file, text, kLayoutWriteTexts, committed);
 }
 
 std::optional<std::string> LayoutOwner::export_layout_to_path(const std::filesystem::path& target,
                                                               const Json& layout) {
-    std::lock_guard hold(lock_);
+    std::lock_guard hold(change_lock_);
     return write_staged(export_staging_path(target), target, layout_file_text(layout), kExportWriteTexts);
 }
 

@@ -1,5 +1,11 @@
 #include "core/layout_saves.hpp"
 
+#include <algorithm>
+#include <utility>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/app.hpp"
@@ -7,54 +13,101 @@
 #include "platform/runtime.hpp"
 
 namespace vl {
-namespace {
 
-// Gives the turn back however the save ends. (Lambdas below capture by
-// reference: g++ 12 destroys a coroutine's init-captures twice.)
-class TurnHeld {
-public:
-    explicit TurnHeld(boost::asio::experimental::concurrent_channel<void(boost::system::error_code)>& turn)
-        : turn_(turn) {}
-    TurnHeld(const TurnHeld&) = delete;
-    TurnHeld& operator=(const TurnHeld&) = delete;
-    ~TurnHeld() {
-        turn_.try_receive([](boost::system::error_code) {});
-    }
+// One save waiting for the writer, and what the writer found for it.
+struct LayoutSaves::Waiting {
+    Waiting(asio::any_io_executor executor, LayoutOwner::Save save, LayoutSaveEffects effects, Announce announce)
+        : save(std::move(save)), effects(effects), announce(std::move(announce)), done(std::move(executor), 1) {}
 
-private:
-    boost::asio::experimental::concurrent_channel<void(boost::system::error_code)>& turn_;
+    LayoutOwner::Save save;
+    LayoutSaveEffects effects;
+    Announce announce;
+    Saved result = std::nullopt;
+    std::shared_ptr<const std::string> message;
+    std::exception_ptr failure;  // thrown while it was written or followed
+    // Given a permit once the save and its effects are done.
+    asio::experimental::concurrent_channel<void(boost::system::error_code)> done;
 };
 
-}  // namespace
+asio::awaitable<LayoutSaves::Saved> LayoutSaves::save(App& app, LayoutOwner::Save save, LayoutSaveEffects effects,
+                                                      Announce announce) {
+    auto waiting = std::make_shared<Waiting>(executor_, std::move(save), effects, std::move(announce));
+    bool start_writer = false;
+    {
+        std::lock_guard hold(lock_);
+        waiting_.push_back(waiting);
+        start_writer = !std::exchange(writing_, true);
+    }
+    if (start_writer) asio::co_spawn(executor_, write_waiting(app), asio::detached);
+    co_await waiting->done.async_receive(asio::use_awaitable);
+    if (waiting->failure) std::rethrow_exception(waiting->failure);
+    co_return std::move(waiting->result);
+}
 
-asio::awaitable<LayoutSaves::Saved> LayoutSaves::save(App& app, std::function<Saved()> write,
-                                                      LayoutSaveEffects effects, const Announce& announce) {
-    co_await turn_.async_send(boost::system::error_code{}, asio::use_awaitable);
-    TurnHeld held(turn_);
-    Saved saved = co_await run_blocking(app.runtime.blocking_pool(), std::move(write));
-    if (!saved || !*saved) co_return saved;
-    if (announce) announce(**saved);
-    if (after_save_) co_await after_save_(app, **saved, effects);
-    co_return saved;
+std::optional<LayoutSaves::Batch> LayoutSaves::next_batch() {
+    std::lock_guard hold(lock_);
+    if (waiting_.empty()) {
+        writing_ = false;
+        return std::nullopt;
+    }
+    auto end = waiting_.begin() + static_cast<std::ptrdiff_t>(std::min(waiting_.size(), kLayoutSavesPerWrite));
+    Batch batch(waiting_.begin(), end);
+    waiting_.erase(waiting_.begin(), end);
+    return batch;
+}
+
+asio::awaitable<void> LayoutSaves::write_waiting(App& app) {
+    while (auto batch = next_batch()) {
+        std::exception_ptr failure;
+        try {
+            co_await run_blocking(app.runtime.blocking_pool(), [this, &app, &batch] { write_batch(app, *batch); });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        for (const auto& waiting : *batch) {
+            if (failure) {
+                waiting->failure = failure;
+            } else {
+                try {
+                    co_await run_effects(app, *waiting);
+                } catch (...) {
+                    waiting->failure = std::current_exception();
+                }
+            }
+            waiting->done.try_send(boost::system::error_code{});
+        }
+    }
+}
+
+void LayoutSaves::write_batch(App& app, Batch& batch) {
+    std::vector<LayoutOwner::Save> saves;
+    saves.reserve(batch.size());
+    for (const auto& waiting : batch) saves.push_back(std::move(waiting->save));
+    auto results = app.core.layout.save_in_order(app.config_dir(), std::move(saves));
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        Waiting& waiting = *batch[i];
+        waiting.result = std::move(results[i]);
+        if (waiting.result && *waiting.result && render_) waiting.message = render_(**waiting.result);
+    }
+}
+
+asio::awaitable<void> LayoutSaves::run_effects(App& app, Waiting& waiting) {
+    if (!waiting.result || !*waiting.result) co_return;
+    const LayoutCommit& commit = **waiting.result;
+    if (waiting.announce) waiting.announce(commit);
+    if (after_save_) co_await after_save_(app, commit, waiting.message, waiting.effects);
 }
 
 asio::awaitable<LayoutSaves::Saved> LayoutSaves::update(App& app, LayoutOwner::Change change,
                                                         LayoutSaveEffects effects, Announce announce) {
-    ConfigDir dir = app.config_dir();
-    co_return co_await save(
-        app, [&app, &dir, &change]() -> Saved { return app.core.layout.update(dir, change); }, effects, announce);
+    // A named save, not a temporary: g++ 12 mishandles temporaries in a co_await's arguments.
+    LayoutOwner::Save one{std::move(change), {}};
+    co_return co_await save(app, std::move(one), effects, std::move(announce));
 }
 
 asio::awaitable<LayoutSaves::Saved> LayoutSaves::replace(App& app, Json layout, LayoutSaveEffects effects) {
-    ConfigDir dir = app.config_dir();
-    co_return co_await save(
-        app,
-        [&app, &dir, &layout]() -> Saved {
-            auto saved = app.core.layout.replace(dir, layout);
-            if (!saved) return std::unexpected(saved.error());
-            return std::move(*saved);
-        },
-        effects, {});
+    LayoutOwner::Save one{{}, std::move(layout)};
+    co_return co_await save(app, std::move(one), effects, {});
 }
 
 }  // namespace vl

@@ -1,25 +1,36 @@
-// Saves of layout.json and what follows them. A save and its effects (the
-// caller's own announcement, then the relay sync, the tray rebuild and the
-// pads' "sync_layout" that the top floor wires as one hook) run under one
-// asynchronous lock, so that the effects of two saves come in the order of
-// the saves and the last "sync_layout" the pads get is what the file holds.
-// The read-modify-write itself runs on the blocking pool.
+// Saves of layout.json and what follows them. One writer at a time: the saves
+// that come while a write is under way wait for it and are then written
+// together, each on the layout the one before it left, made durable by one
+// write of what the last leaves; so a burst of changes costs a durable write
+// per batch, not per change, and none is lost. Then, in the order of the
+// saves, each one's effects: the caller's own announcement, then the relay
+// sync, the tray rebuild and the pads' "sync_layout" that the top floor wires
+// as one hook, so that the last "sync_layout" the pads get is what the file
+// holds. The writes run on the blocking pool, and so does the making of each
+// save's "sync_layout" text, once per save.
 #pragma once
 
+#include <cstddef>
+#include <exception>
 #include <expected>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/experimental/concurrent_channel.hpp>
 
 #include "core/layout_owner.hpp"
 
 namespace vl {
 
 struct App;
+
+// The most saves written by one durable write; more wait for the next.
+inline constexpr std::size_t kLayoutSavesPerWrite = 32;
 
 // Which of the after-save effects a save asks for; "sync_layout" always follows.
 struct LayoutSaveEffects {
@@ -29,17 +40,23 @@ struct LayoutSaveEffects {
 
 class LayoutSaves {
 public:
-    using AfterSave = std::function<boost::asio::awaitable<void>(App&, const LayoutCommit&, LayoutSaveEffects)>;
+    using Saved = LayoutOwner::Saved;
+    // Made on the blocking pool once a save is written: its "sync_layout" message.
+    using Render = std::function<std::shared_ptr<const std::string>(const LayoutCommit&)>;
+    using AfterSave = std::function<boost::asio::awaitable<void>(
+        App&, const LayoutCommit&, std::shared_ptr<const std::string> message, LayoutSaveEffects)>;
     // Runs first of the effects, for the caller's own event to the dashboard.
     using Announce = std::function<void(const LayoutCommit&)>;
-    using Saved = std::expected<std::optional<LayoutCommit>, std::string>;
 
-    explicit LayoutSaves(boost::asio::any_io_executor executor) : turn_(std::move(executor), 1) {}
+    explicit LayoutSaves(boost::asio::any_io_executor executor) : executor_(std::move(executor)) {}
     LayoutSaves(const LayoutSaves&) = delete;
     LayoutSaves& operator=(const LayoutSaves&) = delete;
 
     // Set once by the top floor before anything saves.
-    void set_after_save(AfterSave hook) { after_save_ = std::move(hook); }
+    void set_after_save(Render render, AfterSave hook) {
+        render_ = std::move(render);
+        after_save_ = std::move(hook);
+    }
 
     // LayoutOwner::update, then, when it wrote, the announcement and the effects.
     boost::asio::awaitable<Saved> update(App& app, LayoutOwner::Change change, LayoutSaveEffects effects,
@@ -48,11 +65,22 @@ public:
     boost::asio::awaitable<Saved> replace(App& app, Json layout, LayoutSaveEffects effects);
 
 private:
-    boost::asio::awaitable<Saved> save(App& app, std::function<Saved()> write, LayoutSaveEffects effects,
-                                       const Announce& announce);
+    struct Waiting;
+    using Batch = std::vector<std::shared_ptr<Waiting>>;
 
-    // Holds one permit while a save and its effects run.
-    boost::asio::experimental::concurrent_channel<void(boost::system::error_code)> turn_;
+    boost::asio::awaitable<Saved> save(App& app, LayoutOwner::Save save, LayoutSaveEffects effects,
+                                       Announce announce);
+    // The writer: batch after batch until none waits.
+    boost::asio::awaitable<void> write_waiting(App& app);
+    std::optional<Batch> next_batch();
+    void write_batch(App& app, Batch& batch);
+    boost::asio::awaitable<void> run_effects(App& app, Waiting& waiting);
+
+    boost::asio::any_io_executor executor_;
+    std::mutex lock_;
+    Batch waiting_;        // under lock_
+    bool writing_ = false;  // under lock_: the writer runs
+    Render render_;
     AfterSave after_save_;
 };
 

@@ -30,6 +30,12 @@ asio::awaitable<void> WsHub::broadcast_message(std::string type, Json payload) {
     });
 }
 
+asio::awaitable<void> WsHub::broadcast_encoded(SharedText text) {
+    co_await on_strand(strand_, [this, &text] {
+        if (sender_) sender_->send(std::move(text));
+    });
+}
+
 asio::awaitable<void> WsHub::broadcast_toast(Json payload) {
     co_await broadcast_message("toast", std::move(payload));
 }

@@ -83,6 +83,29 @@ test('two pads changing board and accent at once while the dashboard saves lose 
   }, { files: { 'layout.json': JSON.stringify(dashboardLayout(0)) } });
 });
 
+// A save hands its "sync_layout" bytes to the next greeting only when they
+// are the file's layout as a fresh read gives it (normalised).
+test('a pad greeted right after a save gets the layout a fresh read of the file gives', async () => {
+  await withCompanion(async ({ c, dirs, connect }) => {
+    const pad = await connect({ greeting: true });
+    const legacy = { buttons: [{ id: 'x' }], cols: 2, rows: 2 };
+    assert.deepEqual((await c.ipc('save_layout_config', { layout: legacy })).body, { ok: null });
+    await eventually(() => layouts(pad).some((l) => !l.boards && l.buttons[0].id === 'x'), { what: 'the save as sent' });
+    assert.deepEqual(readLayout(dirs), legacy);
+    const afterSave = await connect({ greeting: true });
+    const greeted = layouts(afterSave)[0];
+    assert.deepEqual(greeted.boards.map((b) => b.id), ['board_1']);
+    assert.deepEqual(greeted.buttons, legacy.buttons);
+
+    pad.sendMessage('set_accent', { color: '#123456' });
+    await eventually(() => layouts(pad).some((l) => l.accentColor === '#123456'), { what: 'the accent' });
+    const afterAccent = await connect({ greeting: true });
+    assert.deepEqual(layouts(afterAccent)[0], readLayout(dirs));
+    assert.deepEqual(layouts(afterAccent)[0], layouts(pad).at(-1));
+    for (const p of [pad, afterSave, afterAccent]) p.close();
+  });
+});
+
 // The companion's opens of files, as strace sees them.
 async function traceOpens(pid, file) {
   const child = spawn('strace', ['-f', '-qq', '-e', 'trace=open,openat', '-e', 'signal=none', '-o', file, '-p', String(pid)],

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -136,7 +137,7 @@ TEST_F(LayoutOwnerTest, ASaveWritesAsReceivedAndIsWhatTheNextReaderSees) {
     Json sent = parse_strict(R"({"rows":2,"buttons":[{"id":"a"}]})").value();
     auto saved = owner.replace(ConfigDir(dir), sent);
     ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->written, sent);
+    EXPECT_EQ(saved->written(), sent);
     EXPECT_EQ(read_file(file).value(), dump_pretty(sent));  // not normalised
     EXPECT_EQ(*saved->snapshot->loaded, normalize_layout(sent).value());
     EXPECT_EQ(saved->snapshot->document, sent);  // what the feeds read: the file's own document
@@ -147,6 +148,110 @@ TEST_F(LayoutOwnerTest, ASaveWritesAsReceivedAndIsWhatTheNextReaderSees) {
     ASSERT_EQ(other.size(), dump_pretty(sent).size());
     edit_keeping_size_and_time(other);
     EXPECT_EQ(now()->usable()["buttons"][0]["id"], "b");
+}
+
+// A change of the active board's accent, as a pad makes it.
+LayoutOwner::Change accent(std::string color) {
+    return [color](const LayoutView& current) -> std::expected<std::optional<Json>, std::string> {
+        if (!current.loaded) return std::unexpected(current.loaded.error());
+        Json next = *current.loaded;
+        for (auto& board : next["boards"]) {
+            if (board["id"] == next["activeBoardId"]) board["accentColor"] = color;
+        }
+        return next;
+    };
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+TEST_F(LayoutOwnerTest, TheLayoutKeptAfterASaveIsWhatAFreshReadGivesAndAHandEditRightAfterIsSeen) {
+    put(board_layout("aaa"));
+    auto saved = owner.update(ConfigDir(dir), accent("#111111"));
+    ASSERT_TRUE(saved && *saved);
+    EXPECT_EQ(now(), (*saved)->snapshot);  // not parsed again
+    EXPECT_EQ(*now()->loaded, load_layout(ConfigDir(dir)).value());
+    EXPECT_EQ(now()->document, parse_strict(read_file(file).value()).value());
+
+    // Moments after the save: in place, the same size, the modification time set back.
+    edit_keeping_size_and_time(replaced(read_file(file).value(), "#111111", "#222222"));
+    EXPECT_EQ(now()->usable()["accentColor"], "#222222");
+    auto again = owner.update(ConfigDir(dir), accent("#333333"));
+    ASSERT_TRUE(again && *again);
+    EXPECT_EQ((*again)->snapshot->document, parse_strict(read_file(file).value()).value());
+}
+
+TEST_F(LayoutOwnerTest, SavesWrittenTogetherEachGetTheirOwnResultAndOneWrite) {
+    put(board_layout("one"));
+    auto refuse = [](const LayoutView&) -> std::expected<std::optional<Json>, std::string> {
+        return std::unexpected(std::string("no"));
+    };
+    auto nothing = [](const LayoutView&) -> std::expected<std::optional<Json>, std::string> { return std::nullopt; };
+    Json received = parse_strict(R"({"rows":2,"buttons":[{"id":"a"}]})").value();
+    std::vector<LayoutOwner::Save> saves;
+    saves.push_back({accent("#111111"), {}});
+    saves.push_back({refuse, {}});
+    saves.push_back({nothing, {}});
+    saves.push_back({{}, received});
+    saves.push_back({accent("#222222"), {}});
+    auto writes = owner.file_writes();
+    auto results = owner.save_in_order(ConfigDir(dir), std::move(saves));
+    EXPECT_EQ(owner.file_writes(), writes + 1);
+    ASSERT_EQ(results.size(), 5u);
+    ASSERT_TRUE(results[0] && *results[0]);
+    EXPECT_EQ((*results[0])->written()["accentColor"], "#111111");
+    EXPECT_EQ(results[1].error(), "no");
+    EXPECT_EQ(results[2], std::nullopt);
+    ASSERT_TRUE(results[3] && *results[3]);
+    EXPECT_EQ((*results[3])->written(), received);  // as received
+    EXPECT_FALSE((*results[3])->written_normalised);
+    ASSERT_TRUE(results[4] && *results[4]);
+    // On top of the save before it: the received layout, normalised, with the accent.
+    Json last = normalize_layout(received).value();
+    last["boards"][0]["accentColor"] = "#222222";
+    EXPECT_EQ((*results[4])->written(), normalize_layout(last).value());
+    EXPECT_TRUE((*results[4])->written_normalised);
+    EXPECT_EQ(read_file(file).value(), dump_pretty((*results[4])->written()));
+    EXPECT_EQ(now(), (*results[4])->snapshot);
+    EXPECT_EQ(*now()->loaded, load_layout(ConfigDir(dir)).value());
+
+    // A write that fails fails every save that changed the layout; the file and the view stay.
+    auto before = now();
+    fs::create_directories(dir / "layout.json.tmp");
+    saves.clear();
+    saves.push_back({accent("#333333"), {}});
+    saves.push_back({refuse, {}});
+    saves.push_back({{}, received});
+    results = owner.save_in_order(ConfigDir(dir), std::move(saves));
+    EXPECT_TRUE(results[0].error().starts_with("Failed staging layout file: ")) << results[0].error();
+    EXPECT_EQ(results[1].error(), "no");
+    EXPECT_EQ(results[2].error(), results[0].error());
+    EXPECT_EQ(now(), before);
+    EXPECT_EQ(*now()->loaded, load_layout(ConfigDir(dir)).value());
+}
+
+TEST_F(LayoutOwnerTest, AReaderDoesNotWaitForAChangeUnderWay) {
+    put(board_layout("one"));
+    auto first = now();
+    std::promise<void> release;
+    std::promise<void> entered;
+    auto slow = [&](const LayoutView& current) -> std::expected<std::optional<Json>, std::string> {
+        entered.set_value();
+        release.get_future().wait();
+        return *current.loaded;
+    };
+    std::thread writer([&] { (void)owner.update(ConfigDir(dir), slow); });
+    entered.get_future().wait();
+    auto reader = std::async(std::launch::async, [&] { return now(); });
+    bool answered = reader.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();
+    writer.join();
+    ASSERT_TRUE(answered) << "the reader waited for the change";
+    EXPECT_EQ(*reader.get()->loaded, *first->loaded);
 }
 
 }  // namespace
