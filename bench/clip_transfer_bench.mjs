@@ -20,15 +20,21 @@ const SIZE = 100 * 1024 * 1024;
 const ROUNDS = Number(process.env.VELMORA_BENCH_ROUNDS ?? 3);
 const mibps = (bytesPerSecond) => `${(bytesPerSecond / (1 << 20)).toFixed(0)} MiB/s`;
 
-// The best of ROUNDS transfers with curl, in bytes per second.
-async function bestCurl(args) {
-  let best = 0;
+// One transfer with curl: its speed in bytes per second.
+async function curlSpeed(args) {
+  const { stdout } = await run('curl', ['-sS', '-o', '/dev/null', '-w', '%{http_code} %{speed_download} %{speed_upload}', ...args]);
+  const [status, down, up] = stdout.split(' ');
+  // A WebDAV PUT of a new file answers 201.
+  if (status !== '200' && status !== '201') throw new Error(`transfer answered ${status}`);
+  return Math.max(Number(down) || 0, Number(up) || 0);
+}
+
+// The best of ROUNDS transfers of each kind. The kinds take turns within a
+// round, so that a change of the machine's load meets them all alike.
+async function bestOfRounds(kinds) {
+  const best = Object.fromEntries(Object.keys(kinds).map((k) => [k, 0]));
   for (let i = 0; i < ROUNDS; i++) {
-    const { stdout } = await run('curl', ['-sS', '-o', '/dev/null', '-w', '%{http_code} %{speed_download} %{speed_upload}', ...await args(i)]);
-    const [status, down, up] = stdout.split(' ');
-    // A WebDAV PUT of a new file answers 201.
-    if (status !== '200' && status !== '201') throw new Error(`transfer answered ${status}`);
-    best = Math.max(best, Number(down) || 0, Number(up) || 0);
+    for (const [kind, args] of Object.entries(kinds)) best[kind] = Math.max(best[kind], await curlSpeed(await args(i)));
   }
   return best;
 }
@@ -62,27 +68,30 @@ await withCompanion(async ({ c, wsPort, dirs }) => {
     return (await eventually(() => pad.messages.find((m) => m.payload?.reqId === id), { timeoutMs: 30000 })).payload;
   };
 
-  const upload = await bestCurl(async () => {
-    const { url } = await ask('clip_offer', { kind: 'file', size: SIZE, name: 'blob.bin' });
-    return ['-T', source, '-H', 'Expect:', `http://127.0.0.1:${wsPort}${url}`];
-  });
+  // The companion's download is of a file it received, listed on the clipboard.
+  const { url: first } = await ask('clip_offer', { kind: 'file', size: SIZE, name: 'blob.bin' });
+  await curlSpeed(['-T', source, '-H', 'Expect:', `http://127.0.0.1:${wsPort}${first}`]);
   const listing = await ask('clip_get', {});
   const url = listing.items[0].url;
-  const download = await bestCurl(async () => [`http://127.0.0.1:${wsPort}${url}`]);
   const nginx = await startFileNginx(root, 'blob.bin');
-  let reference;
-  let copying;
-  let bareUpload;
-  let storing;
+  let best;
   try {
-    reference = await bestCurl(async () => [`http://127.0.0.1:${nginx.port}/blob.bin`]);
-    copying = await bestCurl(async () => [`http://127.0.0.1:${nginx.port}/copy/blob.bin`]);
-    bareUpload = await bestCurl(async () => ['-T', source, '-H', 'Expect:', `http://127.0.0.1:${nginx.port}/sink`]);
-    // A new name each round, so that every PUT creates its file.
-    storing = await bestCurl(async (i) => ['-T', source, '-H', 'Expect:', `http://127.0.0.1:${nginx.port}/put/blob-${i}.bin`]);
+    best = await bestOfRounds({
+      upload: async () => {
+        const { url: offered } = await ask('clip_offer', { kind: 'file', size: SIZE, name: 'blob.bin' });
+        return ['-T', source, '-H', 'Expect:', `http://127.0.0.1:${wsPort}${offered}`];
+      },
+      // A new name each round, so that every PUT creates its file.
+      storing: async (i) => ['-T', source, '-H', 'Expect:', `http://127.0.0.1:${nginx.port}/put/blob-${i}.bin`],
+      bareUpload: async () => ['-T', source, '-H', 'Expect:', `http://127.0.0.1:${nginx.port}/sink`],
+      download: async () => [`http://127.0.0.1:${wsPort}${url}`],
+      reference: async () => [`http://127.0.0.1:${nginx.port}/blob.bin`],
+      copying: async () => [`http://127.0.0.1:${nginx.port}/copy/blob.bin`],
+    });
   } finally {
     nginx.stop();
   }
+  const { upload, storing, bareUpload, download, reference, copying } = best;
   const ratio = (ours, theirs) => (ours / theirs).toFixed(2);
   console.log(`download of 100 MiB: ${mibps(download)}, nginx with sendfile ${mibps(reference)} (fair), ratio ${ratio(download, reference)}; without sendfile ${mibps(copying)}, ratio ${ratio(download, copying)}`);
   console.log(`upload of 100 MiB: ${mibps(upload)}, nginx storing it by WebDAV PUT ${mibps(storing)} (fair), ratio ${ratio(upload, storing)}; discarding it ${mibps(bareUpload)}, ratio ${ratio(upload, bareUpload)}`);
