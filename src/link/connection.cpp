@@ -166,9 +166,10 @@ std::string peer_text(const tcp::endpoint& peer) { return peer.address().to_stri
 
 }  // namespace
 
-// `share` is only held: it goes back when the task ends, after the socket closed.
+// `share` goes back when the task ends, after the socket closed, or with the
+// pad session it is handed to.
 asio::awaitable<void> handle_connection(tcp::socket socket, tcp::endpoint peer, BroadcastSender hub,
-                                       [[maybe_unused]] DescriptorShare share, App& app) {
+                                       DescriptorShare share, App& app) {
     LinkState& link = *app.link;
     WsStream ws(std::move(socket));
     tcp::socket& raw = beast::get_lowest_layer(ws).socket();
@@ -201,7 +202,7 @@ asio::awaitable<void> handle_connection(tcp::socket socket, tcp::endpoint peer, 
         co_return;
     }
     log_line("info", "ws", "client connected: " + conn);
-    co_await serve_pad(app, std::move(ws), std::move(guard), peer, hub);
+    serve_pad(app, std::move(ws), std::move(guard), peer, hub, std::move(share));
 }
 
 }  // namespace vl

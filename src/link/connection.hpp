@@ -1,9 +1,8 @@
-// The connection task: serves one TCP connection accepted on the WebSocket
-// port from its first byte to its end. A blob transfer (told apart by its
-// first bytes, which stay unread) goes to the blob handler; every other
-// connection is a pad, which is registered, greeted with "hello" and the
-// layout, and then served: broadcasts, the disconnect signal, replies for
-// this pad alone and the pad's own messages.
+// The connection task: takes one TCP connection accepted on the WebSocket
+// port from its first byte. A blob transfer (told apart by its first bytes,
+// which stay unread) goes to the blob handler; every other connection is a
+// pad, which is registered, taken through its opening handshake and handed
+// to its pad session (pad_session.hpp), which greets and serves it.
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
@@ -17,7 +16,7 @@ namespace vl {
 struct App;
 
 // `share` is the connection's part of the descriptor budget, given back
-// when the task ends.
+// when the connection has ended.
 boost::asio::awaitable<void> handle_connection(boost::asio::ip::tcp::socket socket,
                                                boost::asio::ip::tcp::endpoint peer, BroadcastSender hub,
                                                DescriptorShare share, App& app);

@@ -75,7 +75,7 @@ bool TextQueue::overflowed() const {
 
 void TextQueue::close_locked() {
     closed_ = true;
-    std::deque<std::string>().swap(texts_);  // the memory goes back now, not when the pad leaves
+    texts_.clear();  // the memory goes back now, not when the pad leaves
     waker_ = nullptr;
 }
 

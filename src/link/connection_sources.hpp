@@ -4,7 +4,7 @@
 // writer then takes it without waiting. Safe from any thread.
 #pragma once
 
-#include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,7 +51,9 @@ private:
     void close_locked();
 
     mutable std::mutex lock_;
-    std::deque<std::string> texts_;
+    // A list holds no memory while empty, as a pad's queues are nearly
+    // always; a deque would keep a block of its own for each of them.
+    std::list<std::string> texts_;
     bool closed_ = false;
     bool overflowed_ = false;
     Waker waker_;

@@ -55,8 +55,10 @@ bool is_end_of_input(const boost::system::error_code& ec) {
 
 class PadSession : public std::enable_shared_from_this<PadSession> {
 public:
-    PadSession(App& app, WsStream ws, ClientGuard guard, const tcp::endpoint& peer, const BroadcastSender& hub)
-        : app_(app),
+    PadSession(App& app, WsStream ws, ClientGuard guard, const tcp::endpoint& peer, const BroadcastSender& hub,
+               DescriptorShare share)
+        : share_(std::move(share)),
+          app_(app),
           link_(*app.link),
           ws_(std::move(ws)),
           guard_(std::move(guard)),
@@ -65,7 +67,6 @@ public:
           outbox_(std::make_shared<TextQueue>(wake_->waker())),
           // Bounded by the reader, which waits while it is full.
           direct_(std::make_shared<TextQueue>(wake_->waker(), SIZE_MAX)),
-          reply_room_(std::make_shared<Wakeup>(ws_.get_executor())),
           watch_timer_(ws_.get_executor()),
           context_(app, guard_.conn(), peer.address().to_string(), peer.port(), OutboxSender(outbox_), direct_),
           random_(std::random_device{}()) {
@@ -74,8 +75,6 @@ public:
     }
 
     asio::awaitable<void> run() {
-        asio::co_spawn(ws_.get_executor(), [self = shared_from_this()] { return self->watch_writes(); },
-                       asio::detached);
         co_await greet();
         asio::co_spawn(ws_.get_executor(), [self = shared_from_this()] { return self->read_frames(); },
                        asio::detached);
@@ -93,6 +92,7 @@ private:
         ws_.text(true);
         writing_ = true;
         note_write_progress(std::nullopt);  // the watch reads the count at its next look
+        watch_while_writing();
         auto [ec, size] = co_await ws_.async_write(asio::buffer(text.data(), text.size()), use_tuple);
         writing_ = false;
         co_return !ec;
@@ -105,13 +105,23 @@ private:
         write_progress_ = std::chrono::steady_clock::now();
     }
 
+    // Starts the write watch unless it still runs from an earlier write.
+    void watch_while_writing() {
+        if (watching_ || finished_) return;
+        watching_ = true;
+        asio::co_spawn(ws_.get_executor(), [self = shared_from_this()] { return self->watch_writes(); },
+                       asio::detached);
+    }
+
     // Closes a pad whose socket has taken no byte for the stall limit while
     // a write waits on it: a pad that reads nothing holds no memory for long.
+    // The watch ends at the first look that finds no write under way, so an
+    // idle pad holds no timer; the next write starts it again.
     asio::awaitable<void> watch_writes() {
         while (!finished_) {
             watch_timer_.expires_after(kWriteWatchPeriod);
             co_await watch_timer_.async_wait(use_tuple);
-            if (finished_ || !writing_) continue;
+            if (finished_ || !writing_) break;
             auto taken = bytes_taken_by_peer(descriptor());
             if (!taken || taken != taken_by_peer_) {
                 note_write_progress(taken);
@@ -127,6 +137,7 @@ private:
             close_socket();
             break;
         }
+        watching_ = false;
     }
 
     // The layout as stored now; a failed write shows on the next one.
@@ -212,7 +223,7 @@ private:
         if (stop_if_replies_pile_up()) co_return true;
         auto text = queue.pop();
         if (!text) co_return false;
-        if (&queue == direct_.get()) reply_room_->raise();
+        if (&queue == direct_.get()) raise_reply_room();
         running_ = co_await write_text(*text);
         co_return true;
     }
@@ -222,8 +233,11 @@ private:
     // gets every answer, and one that reads nothing stops being read.
     asio::awaitable<void> wait_for_reply_room() {
         for (;;) {
-            reply_room_->clear();
+            if (reply_room_) reply_room_->clear();
             if (writer_done_ || direct_->size() < kDirectReplyLimit) co_return;
+            // Made at the first wait (its raisers run on this strand too): a
+            // pad that never fills its replies holds none.
+            if (!reply_room_) reply_room_ = std::make_shared<Wakeup>(ws_.get_executor());
             co_await reply_room_->wait();
         }
     }
@@ -264,6 +278,10 @@ private:
         co_await link_.dispatcher(context_, std::move(*message));
     }
 
+    void raise_reply_room() {
+        if (reply_room_) reply_room_->raise();
+    }
+
     // Ends the connection once the clip replies overflowed; logged once.
     bool stop_if_replies_pile_up() {
         if (!outbox_->overflowed()) return false;
@@ -286,7 +304,7 @@ private:
 
     asio::awaitable<void> wait_for_reader() {
         if (!reader_done_) close_socket();
-        reply_room_->raise();
+        raise_reply_room();
         while (!reader_done_) {
             wake_->clear();
             if (reader_done_) break;
@@ -314,6 +332,7 @@ private:
         socket.close(ignored);
     }
 
+    DescriptorShare share_;  // first, so that it goes back after the stream has closed
     App& app_;
     LinkState& link_;
     WsStream ws_;
@@ -322,7 +341,7 @@ private:
     std::optional<BroadcastReceiver> hub_;
     std::shared_ptr<TextQueue> outbox_;
     std::shared_ptr<TextQueue> direct_;
-    std::shared_ptr<Wakeup> reply_room_;  // raised when a direct reply leaves its queue
+    std::shared_ptr<Wakeup> reply_room_;  // raised when a direct reply leaves its queue; made on the first wait
     asio::steady_timer watch_timer_;
     PadContext context_;
     std::minstd_rand random_;
@@ -333,16 +352,19 @@ private:
     bool writer_done_ = false;
     bool finished_ = false;
     bool writing_ = false;
+    bool watching_ = false;  // the write watch runs
     std::optional<std::uint64_t> taken_by_peer_;  // as last seen while writing
     std::chrono::steady_clock::time_point write_progress_{};
 };
 
 }  // namespace
 
-asio::awaitable<void> serve_pad(App& app, WsStream ws, ClientGuard guard, tcp::endpoint peer,
-                                const BroadcastSender& hub) {
-    auto session = std::make_shared<PadSession>(app, std::move(ws), std::move(guard), peer, hub);
-    co_await session->run();
+void serve_pad(App& app, WsStream ws, ClientGuard guard, tcp::endpoint peer, const BroadcastSender& hub,
+               DescriptorShare share) {
+    auto executor = ws.get_executor();
+    auto session =
+        std::make_shared<PadSession>(app, std::move(ws), std::move(guard), peer, hub, std::move(share));
+    asio::co_spawn(executor, [session] { return session->run(); }, asio::detached);
 }
 
 }  // namespace vl

@@ -11,13 +11,17 @@
 #include "link/broadcast_channel.hpp"
 #include "link/client_registry.hpp"
 #include "link/ws_net.hpp"
+#include "platform/descriptor_budget.hpp"
 
 namespace vl {
 
 struct App;
 
-// Ends when the connection has ended; the guard is released last.
-asio::awaitable<void> serve_pad(App& app, WsStream ws, ClientGuard guard, tcp::endpoint peer,
-                                const BroadcastSender& hub);
+// Starts serving the pad on the stream's strand and returns at once: the task
+// that accepted the connection ends here, so an idle pad holds no frame of
+// it. The session holds `share` until after its socket has closed, and
+// releases the guard last.
+void serve_pad(App& app, WsStream ws, ClientGuard guard, tcp::endpoint peer, const BroadcastSender& hub,
+               DescriptorShare share);
 
 }  // namespace vl

@@ -90,7 +90,8 @@ void Wakeup::raise() {
     if (Parked parked = take_parked()) go_on(std::move(parked.continuation));
 }
 
-asio::awaitable<void> Wakeup::wait() { co_await wait_until(std::chrono::steady_clock::time_point::max()); }
+// Not a coroutine itself: a waiting task holds one frame here, not two.
+asio::awaitable<void> Wakeup::wait() { return wait_until(std::chrono::steady_clock::time_point::max()); }
 
 asio::awaitable<void> Wakeup::wait_until(std::chrono::steady_clock::time_point deadline) {
     if (pending_.load()) co_return;
