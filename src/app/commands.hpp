@@ -7,8 +7,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "app/ipc_args.hpp"
-#include "platform/shell/ipc.hpp"
+#include "core/ipc_command.hpp"
 
 namespace vl {
 

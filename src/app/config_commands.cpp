@@ -1,6 +1,6 @@
 #include "app/commands.hpp"
 
-#include "app/ipc_outcome.hpp"
+#include "core/ipc_outcome.hpp"
 #include "core/app.hpp"
 #include "core/core_state.hpp"
 #include "core/server_info.hpp"
