@@ -27,10 +27,6 @@ IpcOutcome cmd_request_input_permission(App&, const IpcArgs&);
 IpcOutcome cmd_set_app_locale(App&, const IpcArgs&);
 
 // Layout and server configuration (config_commands.cpp).
-awaitable<IpcOutcome> cmd_save_layout_config(App&, IpcArgs);
-awaitable<IpcOutcome> cmd_export_layout_to_path(App&, IpcArgs);
-awaitable<IpcOutcome> cmd_get_server_config(App&, IpcArgs);
-awaitable<IpcOutcome> cmd_save_server_config(App&, IpcArgs);
 awaitable<IpcOutcome> cmd_get_server_info(App&, IpcArgs);
 
 // The device link (link_commands.cpp).
@@ -54,8 +50,6 @@ IpcOutcome cmd_pc_volume_supported(App&, const IpcArgs&);
 
 // Installed applications, shortcut targets and the clipboard's file list
 // (installed_app_commands.cpp).
-IpcOutcome cmd_list_installed_apps(App&, const IpcArgs&);
-IpcOutcome cmd_resolve_shortcut(App&, const IpcArgs&);
 IpcOutcome cmd_read_clipboard_files(App&, const IpcArgs&);
 
 // The ".app" folder around a program at <bundle>.app/Contents/MacOS/<name>, else nothing.

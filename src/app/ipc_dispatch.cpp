@@ -8,6 +8,7 @@
 
 #include "app/commands.hpp"
 #include "core/app.hpp"
+#include "core/ipc_command.hpp"
 #include "platform/runtime.hpp"
 #include "platform/shell/shell.hpp"
 
@@ -16,7 +17,6 @@ namespace {
 
 // The top floor's own rows, until they move beside their subsystems.
 constexpr auto kAppCommands = std::to_array<IpcCommand>({
-    {"save_layout_config", cmd_save_layout_config},
     {"get_audio_outputs", cmd_get_audio_outputs},
     {"get_clients", cmd_get_clients},
     {"disconnect_client", cmd_disconnect_client},
@@ -30,9 +30,6 @@ constexpr auto kAppCommands = std::to_array<IpcCommand>({
     {"set_audio_target", cmd_set_audio_target},
     {"set_audio_volume", cmd_set_audio_volume},
     {"pc_volume_supported", cmd_pc_volume_supported},
-    {"get_server_config", cmd_get_server_config},
-    {"save_server_config", cmd_save_server_config},
-    {"export_layout_to_path", cmd_export_layout_to_path},
     {"execute_button_action", cmd_execute_button_action},
     {"get_server_info", cmd_get_server_info},
     {"get_active_connection_count", cmd_get_active_connection_count},
@@ -41,9 +38,7 @@ constexpr auto kAppCommands = std::to_array<IpcCommand>({
     {"probe_input_permission", cmd_probe_input_permission},
     {"get_input_permission_diagnostics", cmd_get_input_permission_diagnostics},
     {"request_input_permission", cmd_request_input_permission},
-    {"list_installed_apps", cmd_list_installed_apps},
     {"list_apple_shortcuts", cmd_list_apple_shortcuts},
-    {"resolve_shortcut", cmd_resolve_shortcut},
     {"read_clipboard_files", cmd_read_clipboard_files},
     {"open_external_link", cmd_open_external_link},
     {"set_app_locale", cmd_set_app_locale},
@@ -51,7 +46,7 @@ constexpr auto kAppCommands = std::to_array<IpcCommand>({
 
 std::vector<IpcCommand> join_tables() {
     std::vector<IpcCommand> joined;
-    for (IpcCommands table : {IpcCommands(kAppCommands)}) {
+    for (IpcCommands table : {core_ipc_commands(), IpcCommands(kAppCommands)}) {
         joined.insert(joined.end(), table.begin(), table.end());
     }
     return joined;

@@ -33,4 +33,8 @@ struct IpcCommand {
 
 using IpcCommands = std::span<const IpcCommand>;
 
+// The core's own rows: the layout and server configuration files, installed
+// applications and shortcut targets.
+IpcCommands core_ipc_commands();
+
 }  // namespace vl
