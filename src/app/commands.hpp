@@ -26,15 +26,6 @@ IpcOutcome cmd_open_accessibility_settings(App&, const IpcArgs&);
 IpcOutcome cmd_request_input_permission(App&, const IpcArgs&);
 IpcOutcome cmd_set_app_locale(App&, const IpcArgs&);
 
-// Layout and server configuration (config_commands.cpp).
-awaitable<IpcOutcome> cmd_get_server_info(App&, IpcArgs);
-
-// The device link (link_commands.cpp).
-IpcOutcome cmd_get_audio_outputs(App&, const IpcArgs&);
-IpcOutcome cmd_get_clients(App&, const IpcArgs&);
-IpcOutcome cmd_disconnect_client(App&, const IpcArgs&);
-IpcOutcome cmd_get_active_connection_count(App&, const IpcArgs&);
-
 // Button actions, input and volume (action_commands.cpp).
 awaitable<IpcOutcome> cmd_execute_button_action(App&, IpcArgs);
 awaitable<IpcOutcome> cmd_list_apple_shortcuts(App&, IpcArgs);

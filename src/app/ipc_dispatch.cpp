@@ -9,6 +9,7 @@
 #include "app/commands.hpp"
 #include "core/app.hpp"
 #include "core/ipc_command.hpp"
+#include "link/link_commands.hpp"
 #include "platform/runtime.hpp"
 #include "platform/shell/shell.hpp"
 
@@ -17,9 +18,6 @@ namespace {
 
 // The top floor's own rows, until they move beside their subsystems.
 constexpr auto kAppCommands = std::to_array<IpcCommand>({
-    {"get_audio_outputs", cmd_get_audio_outputs},
-    {"get_clients", cmd_get_clients},
-    {"disconnect_client", cmd_disconnect_client},
     {"set_shortcut_capture", cmd_set_shortcut_capture},
     {"get_run_in_background", cmd_get_run_in_background},
     {"refresh_tray", cmd_refresh_tray},
@@ -31,8 +29,6 @@ constexpr auto kAppCommands = std::to_array<IpcCommand>({
     {"set_audio_volume", cmd_set_audio_volume},
     {"pc_volume_supported", cmd_pc_volume_supported},
     {"execute_button_action", cmd_execute_button_action},
-    {"get_server_info", cmd_get_server_info},
-    {"get_active_connection_count", cmd_get_active_connection_count},
     {"set_android_orientation", cmd_set_android_orientation},
     {"open_accessibility_settings", cmd_open_accessibility_settings},
     {"probe_input_permission", cmd_probe_input_permission},
@@ -46,7 +42,7 @@ constexpr auto kAppCommands = std::to_array<IpcCommand>({
 
 std::vector<IpcCommand> join_tables() {
     std::vector<IpcCommand> joined;
-    for (IpcCommands table : {core_ipc_commands(), IpcCommands(kAppCommands)}) {
+    for (IpcCommands table : {core_ipc_commands(), link_ipc_commands(), IpcCommands(kAppCommands)}) {
         joined.insert(joined.end(), table.begin(), table.end());
     }
     return joined;
