@@ -15,23 +15,13 @@ struct App;
 using boost::asio::awaitable;
 
 // General commands (general_commands.cpp).
-IpcOutcome cmd_set_shortcut_capture(App&, const IpcArgs&);
 IpcOutcome cmd_get_run_in_background(App&, const IpcArgs&);
 IpcOutcome cmd_refresh_tray(App&, const IpcArgs&);
 IpcOutcome cmd_set_run_in_background(App&, const IpcArgs&);
 IpcOutcome cmd_get_audio_normalize(App&, const IpcArgs&);
 IpcOutcome cmd_set_audio_normalize(App&, const IpcArgs&);
 IpcOutcome cmd_set_android_orientation(App&, const IpcArgs&);
-IpcOutcome cmd_open_accessibility_settings(App&, const IpcArgs&);
-IpcOutcome cmd_request_input_permission(App&, const IpcArgs&);
 IpcOutcome cmd_set_app_locale(App&, const IpcArgs&);
-
-// Button actions, input and volume (action_commands.cpp).
-awaitable<IpcOutcome> cmd_execute_button_action(App&, IpcArgs);
-awaitable<IpcOutcome> cmd_list_apple_shortcuts(App&, IpcArgs);
-IpcOutcome cmd_open_external_link(App&, const IpcArgs&);
-IpcOutcome cmd_probe_input_permission(App&, const IpcArgs&);
-IpcOutcome cmd_get_input_permission_diagnostics(App&, const IpcArgs&);
 
 // The pads' audio and the PC volume (audio_commands.cpp).
 awaitable<IpcOutcome> cmd_set_audio_output(App&, IpcArgs);
@@ -42,9 +32,6 @@ IpcOutcome cmd_pc_volume_supported(App&, const IpcArgs&);
 // Installed applications, shortcut targets and the clipboard's file list
 // (installed_app_commands.cpp).
 IpcOutcome cmd_read_clipboard_files(App&, const IpcArgs&);
-
-// The ".app" folder around a program at <bundle>.app/Contents/MacOS/<name>, else nothing.
-std::optional<std::string> app_bundle_path(const std::filesystem::path& executable);
 
 // "vi" (any case, alone or before "-" or "_" and a region) is Vietnamese;
 // every other text English.

@@ -29,11 +29,6 @@ bool locale_is_english(std::string_view locale) {
     return lowered != "vi";
 }
 
-IpcOutcome cmd_set_shortcut_capture(App&, const IpcArgs& args) {
-    if (auto enabled = args.boolean("enabled"); !enabled) return IpcOutcome::err(enabled.error());
-    return IpcOutcome::ok(nullptr);
-}
-
 IpcOutcome cmd_get_run_in_background(App& app, const IpcArgs&) {
     return IpcOutcome::ok(app.core.flags.run_in_background());
 }
@@ -73,10 +68,6 @@ IpcOutcome cmd_set_android_orientation(App&, const IpcArgs& args) {
     if (auto mode = args.int32("mode"); !mode) return IpcOutcome::err(mode.error());
     return IpcOutcome::ok(nullptr);
 }
-
-IpcOutcome cmd_open_accessibility_settings(App&, const IpcArgs&) { return IpcOutcome::err("natv.macosOnly|"); }
-
-IpcOutcome cmd_request_input_permission(App&, const IpcArgs&) { return IpcOutcome::ok(true); }
 
 IpcOutcome cmd_set_app_locale(App& app, const IpcArgs& args) {
     auto locale = args.text("locale");

@@ -6,6 +6,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
+#include "actions/action_commands.hpp"
 #include "app/commands.hpp"
 #include "core/app.hpp"
 #include "core/ipc_command.hpp"
@@ -18,7 +19,6 @@ namespace {
 
 // The top floor's own rows, until they move beside their subsystems.
 constexpr auto kAppCommands = std::to_array<IpcCommand>({
-    {"set_shortcut_capture", cmd_set_shortcut_capture},
     {"get_run_in_background", cmd_get_run_in_background},
     {"refresh_tray", cmd_refresh_tray},
     {"set_run_in_background", cmd_set_run_in_background},
@@ -28,21 +28,14 @@ constexpr auto kAppCommands = std::to_array<IpcCommand>({
     {"set_audio_target", cmd_set_audio_target},
     {"set_audio_volume", cmd_set_audio_volume},
     {"pc_volume_supported", cmd_pc_volume_supported},
-    {"execute_button_action", cmd_execute_button_action},
     {"set_android_orientation", cmd_set_android_orientation},
-    {"open_accessibility_settings", cmd_open_accessibility_settings},
-    {"probe_input_permission", cmd_probe_input_permission},
-    {"get_input_permission_diagnostics", cmd_get_input_permission_diagnostics},
-    {"request_input_permission", cmd_request_input_permission},
-    {"list_apple_shortcuts", cmd_list_apple_shortcuts},
     {"read_clipboard_files", cmd_read_clipboard_files},
-    {"open_external_link", cmd_open_external_link},
     {"set_app_locale", cmd_set_app_locale},
 });
 
 std::vector<IpcCommand> join_tables() {
     std::vector<IpcCommand> joined;
-    for (IpcCommands table : {core_ipc_commands(), link_ipc_commands(), IpcCommands(kAppCommands)}) {
+    for (IpcCommands table : {core_ipc_commands(), link_ipc_commands(), action_ipc_commands(), IpcCommands(kAppCommands)}) {
         joined.insert(joined.end(), table.begin(), table.end());
     }
     return joined;
