@@ -18,16 +18,8 @@ using boost::asio::awaitable;
 IpcOutcome cmd_get_run_in_background(App&, const IpcArgs&);
 IpcOutcome cmd_refresh_tray(App&, const IpcArgs&);
 IpcOutcome cmd_set_run_in_background(App&, const IpcArgs&);
-IpcOutcome cmd_get_audio_normalize(App&, const IpcArgs&);
-IpcOutcome cmd_set_audio_normalize(App&, const IpcArgs&);
 IpcOutcome cmd_set_android_orientation(App&, const IpcArgs&);
 IpcOutcome cmd_set_app_locale(App&, const IpcArgs&);
-
-// The pads' audio and the PC volume (audio_commands.cpp).
-awaitable<IpcOutcome> cmd_set_audio_output(App&, IpcArgs);
-awaitable<IpcOutcome> cmd_set_audio_target(App&, IpcArgs);
-awaitable<IpcOutcome> cmd_set_audio_volume(App&, IpcArgs);
-IpcOutcome cmd_pc_volume_supported(App&, const IpcArgs&);
 
 // Installed applications, shortcut targets and the clipboard's file list
 // (installed_app_commands.cpp).

@@ -5,22 +5,10 @@
 #include "app/tray.hpp"
 #include "core/app.hpp"
 #include "core/core_state.hpp"
+#include "core/flag_command.hpp"
 #include "core/prefs.hpp"
 
 namespace vl {
-namespace {
-
-// Writes the preference first; the flag follows only a successful save.
-template <class Apply>
-IpcOutcome save_flag(App& app, const IpcArgs& args, std::string_view pref, Apply apply) {
-    auto enabled = args.boolean("enabled");
-    if (!enabled) return IpcOutcome::err(enabled.error());
-    if (auto error = save_pref(app.config_dir(), pref, *enabled)) return IpcOutcome::err(*error);
-    apply(*enabled);
-    return IpcOutcome::ok(nullptr);
-}
-
-}  // namespace
 
 bool locale_is_english(std::string_view locale) {
     std::string_view language = locale.substr(0, locale.find_first_of("-_"));
@@ -53,15 +41,6 @@ IpcOutcome cmd_set_run_in_background(App& app, const IpcArgs& args) {
     });
     if (tray_error) return IpcOutcome::err("natv.trayRebuildFailed|" + *tray_error);
     return saved;
-}
-
-IpcOutcome cmd_get_audio_normalize(App& app, const IpcArgs&) {
-    return IpcOutcome::ok(app.core.flags.audio_normalize());
-}
-
-IpcOutcome cmd_set_audio_normalize(App& app, const IpcArgs& args) {
-    return save_flag(app, args, kPrefAudioNormalize,
-                     [&app](bool enabled) { app.core.flags.set_audio_normalize(enabled); });
 }
 
 IpcOutcome cmd_set_android_orientation(App&, const IpcArgs& args) {

@@ -8,6 +8,7 @@
 
 #include "actions/action_commands.hpp"
 #include "app/commands.hpp"
+#include "audio/audio_commands.hpp"
 #include "core/app.hpp"
 #include "core/ipc_command.hpp"
 #include "link/link_commands.hpp"
@@ -22,12 +23,6 @@ constexpr auto kAppCommands = std::to_array<IpcCommand>({
     {"get_run_in_background", cmd_get_run_in_background},
     {"refresh_tray", cmd_refresh_tray},
     {"set_run_in_background", cmd_set_run_in_background},
-    {"get_audio_normalize", cmd_get_audio_normalize},
-    {"set_audio_normalize", cmd_set_audio_normalize},
-    {"set_audio_output", cmd_set_audio_output},
-    {"set_audio_target", cmd_set_audio_target},
-    {"set_audio_volume", cmd_set_audio_volume},
-    {"pc_volume_supported", cmd_pc_volume_supported},
     {"set_android_orientation", cmd_set_android_orientation},
     {"read_clipboard_files", cmd_read_clipboard_files},
     {"set_app_locale", cmd_set_app_locale},
@@ -35,7 +30,7 @@ constexpr auto kAppCommands = std::to_array<IpcCommand>({
 
 std::vector<IpcCommand> join_tables() {
     std::vector<IpcCommand> joined;
-    for (IpcCommands table : {core_ipc_commands(), link_ipc_commands(), action_ipc_commands(), IpcCommands(kAppCommands)}) {
+    for (IpcCommands table : {core_ipc_commands(), link_ipc_commands(), action_ipc_commands(), audio_ipc_commands(), IpcCommands(kAppCommands)}) {
         joined.insert(joined.end(), table.begin(), table.end());
     }
     return joined;
