@@ -21,10 +21,6 @@ IpcOutcome cmd_set_run_in_background(App&, const IpcArgs&);
 IpcOutcome cmd_set_android_orientation(App&, const IpcArgs&);
 IpcOutcome cmd_set_app_locale(App&, const IpcArgs&);
 
-// Installed applications, shortcut targets and the clipboard's file list
-// (installed_app_commands.cpp).
-IpcOutcome cmd_read_clipboard_files(App&, const IpcArgs&);
-
 // "vi" (any case, alone or before "-" or "_" and a region) is Vietnamese;
 // every other text English.
 bool locale_is_english(std::string_view locale);

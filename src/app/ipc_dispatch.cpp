@@ -9,6 +9,7 @@
 #include "actions/action_commands.hpp"
 #include "app/commands.hpp"
 #include "audio/audio_commands.hpp"
+#include "clip/clip_commands.hpp"
 #include "core/app.hpp"
 #include "core/ipc_command.hpp"
 #include "link/link_commands.hpp"
@@ -24,13 +25,12 @@ constexpr auto kAppCommands = std::to_array<IpcCommand>({
     {"refresh_tray", cmd_refresh_tray},
     {"set_run_in_background", cmd_set_run_in_background},
     {"set_android_orientation", cmd_set_android_orientation},
-    {"read_clipboard_files", cmd_read_clipboard_files},
     {"set_app_locale", cmd_set_app_locale},
 });
 
 std::vector<IpcCommand> join_tables() {
     std::vector<IpcCommand> joined;
-    for (IpcCommands table : {core_ipc_commands(), link_ipc_commands(), action_ipc_commands(), audio_ipc_commands(), IpcCommands(kAppCommands)}) {
+    for (IpcCommands table : {core_ipc_commands(), link_ipc_commands(), action_ipc_commands(), audio_ipc_commands(), clip_ipc_commands(), IpcCommands(kAppCommands)}) {
         joined.insert(joined.end(), table.begin(), table.end());
     }
     return joined;

@@ -1,11 +1,14 @@
-#include "app/commands.hpp"
+#include "clip/clip_commands.hpp"
+
+#include <array>
+
 #include "clip/clip_state.hpp"
 #include "clip/clipboard_access.hpp"
 #include "core/app.hpp"
-#include "platform/ports.hpp"
 #include "util/unicode.hpp"
 
 namespace vl {
+namespace {
 
 // The paths of the clipboard's file list, trimmed, the empty ones left out.
 IpcOutcome cmd_read_clipboard_files(App& app, const IpcArgs&) {
@@ -17,5 +20,13 @@ IpcOutcome cmd_read_clipboard_files(App& app, const IpcArgs&) {
     }
     return IpcOutcome::ok(std::move(paths));
 }
+
+constexpr auto kCommands = std::to_array<IpcCommand>({
+    {"read_clipboard_files", cmd_read_clipboard_files},
+});
+
+}  // namespace
+
+IpcCommands clip_ipc_commands() { return kCommands; }
 
 }  // namespace vl
