@@ -1,4 +1,8 @@
-#include "app/commands.hpp"
+#include "app/general_commands.hpp"
+
+#include <array>
+#include <optional>
+#include <string>
 
 #include "app/autostart_entry.hpp"
 #include "app/main_window.hpp"
@@ -9,13 +13,7 @@
 #include "core/prefs.hpp"
 
 namespace vl {
-
-bool locale_is_english(std::string_view locale) {
-    std::string_view language = locale.substr(0, locale.find_first_of("-_"));
-    std::string lowered;
-    for (char c : language) lowered += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return lowered != "vi";
-}
+namespace {
 
 IpcOutcome cmd_get_run_in_background(App& app, const IpcArgs&) {
     return IpcOutcome::ok(app.core.flags.run_in_background());
@@ -55,5 +53,24 @@ IpcOutcome cmd_set_app_locale(App& app, const IpcArgs& args) {
     if (auto error = refresh_tray_menu(app)) return IpcOutcome::err("natv.trayRebuildFailed|" + *error);
     return IpcOutcome::ok(nullptr);
 }
+
+constexpr auto kCommands = std::to_array<IpcCommand>({
+    {"get_run_in_background", cmd_get_run_in_background},
+    {"set_run_in_background", cmd_set_run_in_background},
+    {"refresh_tray", cmd_refresh_tray},
+    {"set_android_orientation", cmd_set_android_orientation},
+    {"set_app_locale", cmd_set_app_locale},
+});
+
+}  // namespace
+
+bool locale_is_english(std::string_view locale) {
+    std::string_view language = locale.substr(0, locale.find_first_of("-_"));
+    std::string lowered;
+    for (char c : language) lowered += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return lowered != "vi";
+}
+
+IpcCommands general_ipc_commands() { return kCommands; }
 
 }  // namespace vl

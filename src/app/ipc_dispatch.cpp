@@ -1,17 +1,15 @@
 #include "app/ipc_dispatch.hpp"
 
-#include <array>
 #include <exception>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
 #include "actions/action_commands.hpp"
-#include "app/commands.hpp"
+#include "app/general_commands.hpp"
 #include "audio/audio_commands.hpp"
 #include "clip/clip_commands.hpp"
 #include "core/app.hpp"
-#include "core/ipc_command.hpp"
 #include "link/link_commands.hpp"
 #include "platform/runtime.hpp"
 #include "platform/shell/shell.hpp"
@@ -19,18 +17,10 @@
 namespace vl {
 namespace {
 
-// The top floor's own rows, until they move beside their subsystems.
-constexpr auto kAppCommands = std::to_array<IpcCommand>({
-    {"get_run_in_background", cmd_get_run_in_background},
-    {"refresh_tray", cmd_refresh_tray},
-    {"set_run_in_background", cmd_set_run_in_background},
-    {"set_android_orientation", cmd_set_android_orientation},
-    {"set_app_locale", cmd_set_app_locale},
-});
-
 std::vector<IpcCommand> join_tables() {
     std::vector<IpcCommand> joined;
-    for (IpcCommands table : {core_ipc_commands(), link_ipc_commands(), action_ipc_commands(), audio_ipc_commands(), clip_ipc_commands(), IpcCommands(kAppCommands)}) {
+    for (IpcCommands table : {core_ipc_commands(), link_ipc_commands(), action_ipc_commands(), audio_ipc_commands(),
+                              clip_ipc_commands(), general_ipc_commands()}) {
         joined.insert(joined.end(), table.begin(), table.end());
     }
     return joined;

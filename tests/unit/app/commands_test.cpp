@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/commands.hpp"
+#include "app/general_commands.hpp"
 #include "app/ipc_dispatch.hpp"
 
 namespace vl {
