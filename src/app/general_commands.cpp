@@ -11,6 +11,7 @@
 #include "core/core_state.hpp"
 #include "core/flag_command.hpp"
 #include "core/prefs.hpp"
+#include "util/ascii.hpp"
 
 namespace vl {
 namespace {
@@ -65,10 +66,7 @@ constexpr auto kCommands = std::to_array<IpcCommand>({
 }  // namespace
 
 bool locale_is_english(std::string_view locale) {
-    std::string_view language = locale.substr(0, locale.find_first_of("-_"));
-    std::string lowered;
-    for (char c : language) lowered += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return lowered != "vi";
+    return ascii_lower(locale.substr(0, locale.find_first_of("-_"))) != "vi";
 }
 
 IpcCommands general_ipc_commands() { return kCommands; }
