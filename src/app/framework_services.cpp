@@ -1,6 +1,6 @@
 #include "app/framework_services.hpp"
 
-#include "app/ipc_outcome.hpp"
+#include "core/ipc_outcome.hpp"
 
 #include <chrono>
 #include <memory>

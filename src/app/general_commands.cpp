@@ -1,38 +1,20 @@
-#include "app/commands.hpp"
+#include "app/general_commands.hpp"
+
+#include <array>
+#include <optional>
+#include <string>
 
 #include "app/autostart_entry.hpp"
 #include "app/main_window.hpp"
 #include "app/tray.hpp"
 #include "core/app.hpp"
 #include "core/core_state.hpp"
+#include "core/flag_command.hpp"
 #include "core/prefs.hpp"
+#include "util/ascii.hpp"
 
 namespace vl {
 namespace {
-
-// Writes the preference first; the flag follows only a successful save.
-template <class Apply>
-IpcOutcome save_flag(App& app, const IpcArgs& args, std::string_view pref, Apply apply) {
-    auto enabled = args.boolean("enabled");
-    if (!enabled) return IpcOutcome::err(enabled.error());
-    if (auto error = save_pref(app.config_dir(), pref, *enabled)) return IpcOutcome::err(*error);
-    apply(*enabled);
-    return IpcOutcome::ok(nullptr);
-}
-
-}  // namespace
-
-bool locale_is_english(std::string_view locale) {
-    std::string_view language = locale.substr(0, locale.find_first_of("-_"));
-    std::string lowered;
-    for (char c : language) lowered += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return lowered != "vi";
-}
-
-IpcOutcome cmd_set_shortcut_capture(App&, const IpcArgs& args) {
-    if (auto enabled = args.boolean("enabled"); !enabled) return IpcOutcome::err(enabled.error());
-    return IpcOutcome::ok(nullptr);
-}
 
 IpcOutcome cmd_get_run_in_background(App& app, const IpcArgs&) {
     return IpcOutcome::ok(app.core.flags.run_in_background());
@@ -60,23 +42,10 @@ IpcOutcome cmd_set_run_in_background(App& app, const IpcArgs& args) {
     return saved;
 }
 
-IpcOutcome cmd_get_audio_normalize(App& app, const IpcArgs&) {
-    return IpcOutcome::ok(app.core.flags.audio_normalize());
-}
-
-IpcOutcome cmd_set_audio_normalize(App& app, const IpcArgs& args) {
-    return save_flag(app, args, kPrefAudioNormalize,
-                     [&app](bool enabled) { app.core.flags.set_audio_normalize(enabled); });
-}
-
 IpcOutcome cmd_set_android_orientation(App&, const IpcArgs& args) {
     if (auto mode = args.int32("mode"); !mode) return IpcOutcome::err(mode.error());
     return IpcOutcome::ok(nullptr);
 }
-
-IpcOutcome cmd_open_accessibility_settings(App&, const IpcArgs&) { return IpcOutcome::err("natv.macosOnly|"); }
-
-IpcOutcome cmd_request_input_permission(App&, const IpcArgs&) { return IpcOutcome::ok(true); }
 
 IpcOutcome cmd_set_app_locale(App& app, const IpcArgs& args) {
     auto locale = args.text("locale");
@@ -85,5 +54,21 @@ IpcOutcome cmd_set_app_locale(App& app, const IpcArgs& args) {
     if (auto error = refresh_tray_menu(app)) return IpcOutcome::err("natv.trayRebuildFailed|" + *error);
     return IpcOutcome::ok(nullptr);
 }
+
+constexpr auto kCommands = std::to_array<IpcCommand>({
+    {"get_run_in_background", cmd_get_run_in_background},
+    {"set_run_in_background", cmd_set_run_in_background},
+    {"refresh_tray", cmd_refresh_tray},
+    {"set_android_orientation", cmd_set_android_orientation},
+    {"set_app_locale", cmd_set_app_locale},
+});
+
+}  // namespace
+
+bool locale_is_english(std::string_view locale) {
+    return ascii_lower(locale.substr(0, locale.find_first_of("-_"))) != "vi";
+}
+
+IpcCommands general_ipc_commands() { return kCommands; }
 
 }  // namespace vl

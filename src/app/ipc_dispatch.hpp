@@ -1,30 +1,18 @@
-// The dispatcher of the dashboard's IPC commands: a table of names, each
-// with a synchronous body (run on the main thread) or an asynchronous one
-// (a task on the runtime). Names are compared exactly.
+// The dispatcher of the dashboard's IPC commands: the joined tables of every
+// subsystem, each name once (core/ipc_command.hpp says how a row runs).
 #pragma once
 
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include <boost/asio/awaitable.hpp>
-
-#include "app/ipc_args.hpp"
-#include "platform/shell/ipc.hpp"
+#include "core/ipc_command.hpp"
 
 namespace vl {
 
-struct App;
-
-using SyncCommand = IpcOutcome (*)(App&, const IpcArgs&);
-using AsyncCommand = boost::asio::awaitable<IpcOutcome> (*)(App&, IpcArgs);
-
-struct IpcCommand {
-    std::string_view name;
-    SyncCommand sync = nullptr;
-    AsyncCommand async = nullptr;
-};
-
+// The joined tables. Names are compared exactly; were one declared by two
+// tables, the first would hide the other (the unit tests check for that).
 std::span<const IpcCommand> ipc_commands();
 const IpcCommand* find_ipc_command(std::string_view name);
 

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "util/little_endian.hpp"
+
 namespace vl {
 namespace {
 
@@ -15,10 +17,6 @@ void put_magic(RelayBytes& out, std::string_view magic) { out.insert(out.end(), 
 void put_u16(RelayBytes& out, std::uint16_t value) {
     out.push_back(static_cast<std::uint8_t>(value));
     out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void put_u32(RelayBytes& out, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 void put_bytes(RelayBytes& out, RelayByteView bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }

@@ -17,11 +17,6 @@ namespace {
 
 constexpr std::string_view kJoinFailure = "the clipboard task ended without a result";
 
-std::string text_member(const Json& payload, const char* key) {
-    auto found = payload.find(key);
-    return found != payload.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
 bool true_member(const Json& payload, const char* key) {
     auto found = payload.find(key);
     return found != payload.end() && found->is_boolean() && found->get<bool>();
@@ -64,7 +59,7 @@ asio::awaitable<Json> clip_set(App& app, const Json& payload, const std::string&
         if (!pressed) co_return error_payload(std::move(pressed.error()));
         co_return ok_payload();
     }
-    std::string text = text_member(payload, "text");
+    std::string text(text_member(payload, "text").value_or(""));
     if (text.size() > kClipTextLimit) co_return error_payload(std::string(kClipTooLarge));
     ClipState& state = *app.clip;
     try {
@@ -96,7 +91,7 @@ std::expected<UploadSlot, std::string> offer_slot(const Json& payload, const std
     std::uint64_t limit = image ? kImageOfferLimit : kFileOfferLimit;
     if (size == 0 || size > limit) return std::unexpected(std::string(kClipTooLarge));
     UploadSlot slot;
-    slot.name = sanitize_upload_name(text_member(payload, "name"));
+    slot.name = sanitize_upload_name(text_member(payload, "name").value_or(""));
     slot.from = from;
     slot.size = size;
     slot.isFile = !image;

@@ -5,16 +5,13 @@
 #include <optional>
 
 #include "context/asset_brotli.hpp"
+#include "util/little_endian.hpp"
 
 namespace vl {
 namespace {
 
 constexpr std::string_view kMagic = "VLAP";
 constexpr std::size_t kEntryHeaderSize = 12;
-
-void put_u32(std::string& out, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xff));
-}
 
 bool fits_u32(std::size_t size) { return size <= std::numeric_limits<std::uint32_t>::max(); }
 

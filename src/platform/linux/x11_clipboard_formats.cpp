@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "util/file_url.hpp"
+#include "util/little_endian.hpp"
 
 namespace vl {
 namespace {
@@ -25,10 +26,6 @@ std::string file_uri(std::string_view path) {
         }
     }
     return uri;
-}
-
-void put_u32(std::string& out, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 }  // namespace
@@ -83,14 +80,14 @@ std::vector<std::string> paths_from_uri_list(std::string_view text) {
 
 std::string bmp_file_from_bitmap(std::string_view bitmap) {
     constexpr std::size_t kFileHeader = 14;
-    std::string out(kFileHeader, '\0');
-    out[0] = 'B';
-    out[1] = 'M';
-    put_u32(out, 2, static_cast<std::uint32_t>(kFileHeader + bitmap.size()));
     std::uint32_t header_size = 0;
     for (int i = 3; i >= 0 && bitmap.size() >= 4; --i) header_size = (header_size << 8) | static_cast<std::uint8_t>(bitmap[i]);
+    std::string out = "BM";
+    out.reserve(kFileHeader + bitmap.size());
+    put_u32(out, static_cast<std::uint32_t>(kFileHeader + bitmap.size()));
+    put_u32(out, 0);  // two reserved 16-bit fields
     // Version-5 bitmaps with bit fields keep their masks inside the header.
-    put_u32(out, 10, static_cast<std::uint32_t>(kFileHeader + header_size));
+    put_u32(out, static_cast<std::uint32_t>(kFileHeader + header_size));
     out.append(bitmap);
     return out;
 }

@@ -10,7 +10,9 @@
 namespace vl {
 namespace {
 
-std::expected<std::string, std::string> text_member(const Json& object, const char* name, bool required) {
+// A text member, or the error that names what was wrong: missing (null counts
+// as missing) or not a text. util's text_member reads both alike as nothing.
+std::expected<std::string, std::string> manifest_text(const Json& object, const char* name, bool required) {
     auto it = object.find(name);
     if (it == object.end() || it->is_null()) {
         if (required) return std::unexpected(std::string("the manifest has no \"") + name + "\"");
@@ -40,12 +42,12 @@ std::expected<UpdateManifest, std::string> parse_update_manifest(std::string_vie
     Json doc = Json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return std::unexpected("the manifest is not a JSON object");
     UpdateManifest m;
-    auto version = text_member(doc, "version", true);
+    auto version = manifest_text(doc, "version", true);
     if (!version) return std::unexpected(version.error());
     m.version = version->starts_with('v') ? version->substr(1) : *version;
     if (m.version.empty()) return std::unexpected("the manifest's version is empty");
-    auto notes = text_member(doc, "notes", false);
-    auto date = text_member(doc, "pub_date", false);
+    auto notes = manifest_text(doc, "notes", false);
+    auto date = manifest_text(doc, "pub_date", false);
     if (!notes) return std::unexpected(notes.error());
     if (!date) return std::unexpected(date.error());
     m.notes = *notes;
@@ -55,8 +57,8 @@ std::expected<UpdateManifest, std::string> parse_update_manifest(std::string_vie
     auto entry = platforms->find(std::string(kUpdatePlatform));
     if (entry == platforms->end() || !entry->is_object())
         return std::unexpected("the manifest offers nothing for " + std::string(kUpdatePlatform));
-    auto url = text_member(*entry, "url", true);
-    auto signature = text_member(*entry, "signature", true);
+    auto url = manifest_text(*entry, "url", true);
+    auto signature = manifest_text(*entry, "signature", true);
     if (!url) return std::unexpected(url.error());
     if (!signature) return std::unexpected(signature.error());
     if (!url->starts_with("https://")) return std::unexpected("the archive's address is not an https address");

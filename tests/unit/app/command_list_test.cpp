@@ -21,12 +21,12 @@ std::set<std::string> dashboard_commands() {
     return names;
 }
 
-// The dashboard calls every command of the table but one, and nothing else.
+// The dashboard calls every command of the joined tables but one, and nothing
+// else; no name is declared by two tables (the first would hide the second).
 TEST(CommandList, TheDashboardsCommandsAreTheTablesCommands) {
     std::set<std::string> table;
     for (const IpcCommand& command : ipc_commands()) {
-        EXPECT_TRUE(table.insert(std::string(command.name)).second) << "twice in the table: " << command.name;
-        EXPECT_NE(command.sync == nullptr, command.async == nullptr) << command.name << ": one body, sync or async";
+        EXPECT_TRUE(table.insert(std::string(command.name)).second) << "twice in the tables: " << command.name;
     }
     table.erase("set_android_orientation");  // the pads' platform calls it, not the dashboard
     EXPECT_EQ(dashboard_commands(), table);

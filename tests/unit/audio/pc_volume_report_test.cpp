@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.hpp"
+#include "audio/audio_commands.hpp"
 #include "audio/pc_volume_report.hpp"
 #include "test_app.hpp"
 
@@ -83,13 +83,17 @@ TEST(AudioCommands, BroadcastWhatTheDashboardAsks) {
         {"set_audio_volume", {{"volume", 1}}, ""},
         {"set_audio_volume", {{"clientId", "p"}, {"sync", "yes"}}, ""},
     };
+    auto runtime_body = [](std::string_view name) {
+        for (const IpcCommand& command : audio_ipc_commands()) {
+            if (command.name == name) return command.runtime;
+        }
+        return RuntimeCommand{};
+    };
     TestApp t;
     for (const auto& c : cases) {
-        IpcArgs args(c.command, c.args);
-        std::string name = c.command;
-        IpcOutcome outcome = name == "set_audio_output"   ? t.run(cmd_set_audio_output(t.app, args))
-                             : name == "set_audio_target" ? t.run(cmd_set_audio_target(t.app, args))
-                                                          : t.run(cmd_set_audio_volume(t.app, args));
+        RuntimeCommand body = runtime_body(c.command);
+        ASSERT_NE(body, nullptr) << c.command;
+        IpcOutcome outcome = t.run(body(t.app, IpcArgs(c.command, c.args)));
         auto sent = t.pad_messages();
         if (c.broadcast.empty()) {
             EXPECT_TRUE(sent.empty()) << c.args.dump();

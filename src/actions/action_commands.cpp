@@ -1,4 +1,6 @@
-#include "app/commands.hpp"
+#include "actions/action_commands.hpp"
+
+#include <array>
 
 #include "actions/action_runner.hpp"
 #include "actions/action_state.hpp"
@@ -11,16 +13,9 @@
 #include "platform/ports.hpp"
 
 namespace vl {
+namespace {
 
-std::optional<std::string> app_bundle_path(const std::filesystem::path& executable) {
-    std::filesystem::path macos = executable.parent_path();
-    std::filesystem::path contents = macos.parent_path();
-    std::filesystem::path bundle = contents.parent_path();
-    if (macos.filename() != "MacOS" || contents.filename() != "Contents" || !bundle.filename().string().ends_with(".app")) {
-        return std::nullopt;
-    }
-    return bundle.string();
-}
+using boost::asio::awaitable;
 
 awaitable<IpcOutcome> cmd_execute_button_action(App& app, IpcArgs args) {
     auto value = args.value("button");
@@ -39,6 +34,11 @@ IpcOutcome cmd_open_external_link(App& app, const IpcArgs& args) {
     if (!url) return IpcOutcome::err(url.error());
     auto opened = open_link(*app.ports.processes, *url);
     if (!opened) return IpcOutcome::err(opened.error());
+    return IpcOutcome::ok(nullptr);
+}
+
+IpcOutcome cmd_set_shortcut_capture(App&, const IpcArgs& args) {
+    if (auto enabled = args.boolean("enabled"); !enabled) return IpcOutcome::err(enabled.error());
     return IpcOutcome::ok(nullptr);
 }
 
@@ -61,5 +61,34 @@ IpcOutcome cmd_get_input_permission_diagnostics(App& app, const IpcArgs&) {
     diagnostics["recommendedAction"] = trusted ? "allow" : "restart_app";
     return IpcOutcome::ok(std::move(diagnostics));
 }
+
+IpcOutcome cmd_request_input_permission(App&, const IpcArgs&) { return IpcOutcome::ok(true); }
+
+IpcOutcome cmd_open_accessibility_settings(App&, const IpcArgs&) { return IpcOutcome::err("natv.macosOnly|"); }
+
+constexpr auto kCommands = std::to_array<IpcCommand>({
+    {"execute_button_action", cmd_execute_button_action},
+    {"list_apple_shortcuts", cmd_list_apple_shortcuts},
+    {"open_external_link", cmd_open_external_link},
+    {"set_shortcut_capture", cmd_set_shortcut_capture},
+    {"probe_input_permission", cmd_probe_input_permission},
+    {"get_input_permission_diagnostics", cmd_get_input_permission_diagnostics},
+    {"request_input_permission", cmd_request_input_permission},
+    {"open_accessibility_settings", cmd_open_accessibility_settings},
+});
+
+}  // namespace
+
+std::optional<std::string> app_bundle_path(const std::filesystem::path& executable) {
+    std::filesystem::path macos = executable.parent_path();
+    std::filesystem::path contents = macos.parent_path();
+    std::filesystem::path bundle = contents.parent_path();
+    if (macos.filename() != "MacOS" || contents.filename() != "Contents" || !bundle.filename().string().ends_with(".app")) {
+        return std::nullopt;
+    }
+    return bundle.string();
+}
+
+IpcCommands action_ipc_commands() { return kCommands; }
 
 }  // namespace vl

@@ -1,13 +1,20 @@
-#include "app/commands.hpp"
+#include "audio/audio_commands.hpp"
+
+#include <array>
 
 #include "actions/action_state.hpp"
 #include "audio/pc_volume_report.hpp"
 #include "core/app.hpp"
+#include "core/core_state.hpp"
+#include "core/flag_command.hpp"
 #include "link/link_state.hpp"
 #include "link/pad_handlers.hpp"
 #include "platform/ports.hpp"
 
 namespace vl {
+namespace {
+
+using boost::asio::awaitable;
 
 awaitable<IpcOutcome> cmd_set_audio_output(App& app, IpcArgs args) {
     auto client_id = args.text("clientId");
@@ -43,5 +50,27 @@ awaitable<IpcOutcome> cmd_set_audio_volume(App& app, IpcArgs args) {
 IpcOutcome cmd_pc_volume_supported(App& app, const IpcArgs&) {
     return IpcOutcome::ok(pc_volume_snapshot(app.actions->volume_cells).has_value());
 }
+
+IpcOutcome cmd_get_audio_normalize(App& app, const IpcArgs&) {
+    return IpcOutcome::ok(app.core.flags.audio_normalize());
+}
+
+IpcOutcome cmd_set_audio_normalize(App& app, const IpcArgs& args) {
+    return save_flag(app, args, kPrefAudioNormalize,
+                     [&app](bool enabled) { app.core.flags.set_audio_normalize(enabled); });
+}
+
+constexpr auto kCommands = std::to_array<IpcCommand>({
+    {"set_audio_output", cmd_set_audio_output},
+    {"set_audio_target", cmd_set_audio_target},
+    {"set_audio_volume", cmd_set_audio_volume},
+    {"pc_volume_supported", cmd_pc_volume_supported},
+    {"get_audio_normalize", cmd_get_audio_normalize},
+    {"set_audio_normalize", cmd_set_audio_normalize},
+});
+
+}  // namespace
+
+IpcCommands audio_ipc_commands() { return kCommands; }
 
 }  // namespace vl

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/commands.hpp"
+#include "actions/action_commands.hpp"
 
 namespace vl {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/ipc_args.hpp"
+#include "core/ipc_args.hpp"
 
 #include <limits>
 

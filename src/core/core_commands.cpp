@@ -1,14 +1,18 @@
-#include "app/commands.hpp"
+#include <array>
+#include <filesystem>
 
-#include "app/ipc_outcome.hpp"
 #include "core/app.hpp"
 #include "core/core_state.hpp"
-#include "core/server_info.hpp"
-#include "link/link_state.hpp"
+#include "core/installed_apps.hpp"
+#include "core/ipc_command.hpp"
+#include "core/ipc_outcome.hpp"
 #include "platform/ports.hpp"
 #include "platform/runtime.hpp"
 
 namespace vl {
+namespace {
+
+using boost::asio::awaitable;
 
 awaitable<IpcOutcome> cmd_save_layout_config(App& app, IpcArgs args) {
     auto layout = args.value("layout");
@@ -50,14 +54,31 @@ awaitable<IpcOutcome> cmd_save_server_config(App& app, IpcArgs args) {
     co_return outcome_of(error);
 }
 
-awaitable<IpcOutcome> cmd_get_server_info(App& app, IpcArgs) {
-    ConfigDir dir = app.config_dir();
-    auto info = co_await run_blocking(app.runtime.blocking_pool(), [&] {
-        return get_server_info(app.core.server_config, dir, *app.ports.network,
-                               [&app] { return listener_state(app.link->ws_server_status()); });
-    });
-    if (!info) co_return IpcOutcome::err(info.error());
-    co_return IpcOutcome::ok(server_info_json(*info));
+IpcOutcome cmd_list_installed_apps(App& app, const IpcArgs&) {
+    OrderedJson apps = OrderedJson::array();
+    for (const auto& entry : list_installed_apps(*app.ports.app_menu)) apps.push_back(installed_app_json(entry));
+    return IpcOutcome::ok(std::move(apps));
 }
+
+IpcOutcome cmd_resolve_shortcut(App& app, const IpcArgs& args) {
+    auto path = args.text("lnkPath");
+    if (!path) return IpcOutcome::err(path.error());
+    auto command = app.ports.app_menu->resolve_shortcut(*path);
+    if (!command) return IpcOutcome::err(command.error());
+    return IpcOutcome::ok(*command);
+}
+
+constexpr auto kCommands = std::to_array<IpcCommand>({
+    {"save_layout_config", cmd_save_layout_config},
+    {"export_layout_to_path", cmd_export_layout_to_path},
+    {"get_server_config", cmd_get_server_config},
+    {"save_server_config", cmd_save_server_config},
+    {"list_installed_apps", cmd_list_installed_apps},
+    {"resolve_shortcut", cmd_resolve_shortcut},
+});
+
+}  // namespace
+
+IpcCommands core_ipc_commands() { return kCommands; }
 
 }  // namespace vl
