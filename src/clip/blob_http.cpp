@@ -19,6 +19,7 @@
 #include <boost/asio/write.hpp>
 
 #include "clip/blob_request.hpp"
+#include "clip/blob_transfer.hpp"
 #include "clip/clip_events.hpp"
 #include "clip/clip_limits.hpp"
 #include "clip/clip_state.hpp"
@@ -39,10 +40,7 @@ using tcp = asio::ip::tcp;
 using namespace asio::experimental::awaitable_operators;
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 
-constexpr auto kReadTimeout = std::chrono::seconds(30);
 constexpr auto kDrainTime = std::chrono::seconds(1);
-constexpr std::size_t kBodyPiece = 65536;
-constexpr std::size_t kFilePiece = 65536;
 constexpr std::uint64_t kUploadSlack = 1024;
 constexpr std::string_view kJoinFailure = "the clipboard task ended without a result";
 constexpr std::string_view kTooManyUploads = "too many uploads at once";
@@ -65,11 +63,6 @@ asio::awaitable<HttpResult<std::size_t>> read_before(tcp::socket& socket, asio::
     if (error == asio::error::eof) co_return std::size_t{0};
     if (error) co_return failure(400, io_error_text(error));
     co_return count;
-}
-
-// One read of at most the buffer's size, abandoned after 30 seconds.
-asio::awaitable<HttpResult<std::size_t>> read_with_timeout(tcp::socket& socket, asio::mutable_buffer buffer) {
-    co_return co_await read_before(socket, buffer, std::chrono::steady_clock::now() + kReadTimeout);
 }
 
 // The head, within one deadline for all of it.
@@ -124,27 +117,6 @@ asio::awaitable<void> answer_failure(tcp::socket& socket, const HttpFailure& fai
     if (unread) co_await drain(socket);
 }
 
-// Receives exactly Content-Length bytes: first those read with the head,
-// then reads of at most what is still missing. Nothing after it is read.
-asio::awaitable<HttpResult<void>> receive_body(tcp::socket& socket, const BlobRequest& request,
-                                               const std::function<std::expected<void, std::string>(std::string_view)>& sink) {
-    std::uint64_t wanted = *request.contentLength;
-    std::string_view early(request.body);
-    early = early.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(early.size(), wanted)));
-    if (auto taken = sink(early); !taken) co_return failure(500, taken.error());
-    std::uint64_t received = early.size();
-    std::vector<char> piece(kBodyPiece);
-    while (received < wanted) {
-        std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), wanted - received));
-        auto count = co_await read_with_timeout(socket, asio::buffer(piece.data(), ask));
-        if (!count) co_return std::unexpected(count.error());
-        if (*count == 0) co_return failure(400, "closed early");
-        if (auto taken = sink(std::string_view(piece.data(), *count)); !taken) co_return failure(500, taken.error());
-        received += *count;
-    }
-    co_return HttpResult<void>{};
-}
-
 // ---- download ---------------------------------------------------------
 
 std::error_code last_os_error() { return {errno, std::system_category()}; }
@@ -164,56 +136,38 @@ private:
 
 // After the head has gone out, a failure can only end the connection: the
 // client sees fewer bytes than announced.
-void abort_download(tcp::socket& socket, std::string_view message) {
-    log_line("warn", "clip", "http 500 failed: " + std::string(message));
+void abort_download(tcp::socket& socket, const HttpFailure& failed) {
+    log_line("warn", "clip", "http " + std::to_string(failed.status) + " failed: " + failed.message);
     boost::system::error_code ignored;
     socket.shutdown(tcp::socket::shutdown_both, ignored);
     socket.close(ignored);
 }
 
-asio::awaitable<HttpResult<bool>> send_bytes(tcp::socket& socket, const std::string& mime, const BlobBytes& bytes) {
+// True when the body went out whole; false when it was cut off (the
+// connection is then closed already).
+bool sent_whole(tcp::socket& socket, const TransferResult& sent) {
+    if (sent) return true;
+    abort_download(socket, sent.error());
+    return false;
+}
+
+asio::awaitable<HttpResult<bool>> send_blob_bytes(tcp::socket& socket, const std::string& mime, const BlobBytes& bytes) {
     std::string head = blob_ok_header(mime, bytes->size());
-    std::array<asio::const_buffer, 2> buffers{asio::buffer(head), asio::buffer(*bytes)};
-    auto [error, written] = co_await asio::async_write(socket, buffers, use_tuple);
-    if (error) {
-        abort_download(socket, io_error_text(error));
-        co_return false;
-    }
-    co_return true;
+    co_return sent_whole(socket, co_await send_bytes(socket, head, *bytes));
 }
 
 // Sends exactly the length read when the file was opened, even when the
 // file grows meanwhile; a file that shrinks ends the connection early.
-asio::awaitable<HttpResult<bool>> send_file(tcp::socket& socket, const std::string& mime,
-                                            const std::filesystem::path& path) {
+asio::awaitable<HttpResult<bool>> send_blob_file(tcp::socket& socket, const std::string& mime,
+                                                 const std::filesystem::path& path) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0) co_return failure(404, key_with_io_error("natv.clipRead", last_os_error()));
     struct stat st {};
     if (::fstat(file.get(), &st) != 0) co_return failure(500, os_error_text(errno));
     if (!S_ISREG(st.st_mode)) co_return failure(404, key_with_io_error("natv.clipRead", std::make_error_code(std::errc::invalid_argument)));
-    std::uint64_t remaining = static_cast<std::uint64_t>(st.st_size);
-    std::string head = blob_ok_header(mime, remaining);
-    auto [head_error, head_written] = co_await asio::async_write(socket, asio::buffer(head), use_tuple);
-    if (head_error) {
-        abort_download(socket, io_error_text(head_error));
-        co_return false;
-    }
-    std::vector<char> piece(kFilePiece);
-    while (remaining > 0) {
-        ssize_t n = ::read(file.get(), piece.data(), static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), remaining)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            abort_download(socket, n < 0 ? os_error_text(errno) : "the file ended before its announced length");
-            co_return false;
-        }
-        auto [error, written] = co_await asio::async_write(socket, asio::buffer(piece.data(), static_cast<std::size_t>(n)), use_tuple);
-        if (error) {
-            abort_download(socket, io_error_text(error));
-            co_return false;
-        }
-        remaining -= static_cast<std::uint64_t>(n);
-    }
-    co_return true;
+    auto length = static_cast<std::uint64_t>(st.st_size);
+    std::string head = blob_ok_header(mime, length);
+    co_return sent_whole(socket, co_await send_file(socket, head, file.get(), length));
 }
 
 // True when the download went out whole; false when it was cut off (the
@@ -223,9 +177,9 @@ asio::awaitable<HttpResult<bool>> serve_download(App& app, tcp::socket& socket, 
     if (!blob) co_return failure(404, blob.error());
     HttpResult<bool> sent;
     if (std::holds_alternative<BlobBytes>(blob->source)) {
-        sent = co_await send_bytes(socket, blob->mime, std::get<BlobBytes>(blob->source));
+        sent = co_await send_blob_bytes(socket, blob->mime, std::get<BlobBytes>(blob->source));
     } else {
-        sent = co_await send_file(socket, blob->mime, std::get<std::filesystem::path>(blob->source));
+        sent = co_await send_blob_file(socket, blob->mime, std::get<std::filesystem::path>(blob->source));
     }
     if (sent && *sent) log_line("debug", "clip", "sent blob (" + blob->mime + ")");
     co_return sent;
@@ -244,7 +198,7 @@ asio::awaitable<HttpResult<Json>> paste_if_asked(App& app, const UploadSlot& slo
 asio::awaitable<HttpResult<Json>> receive_image(App& app, tcp::socket& socket, const BlobRequest& request,
                                                 const UploadSlot& slot) {
     std::string bytes;  // grows with what arrives, not with what was announced
-    auto received = co_await receive_body(socket, request, [&bytes](std::string_view piece) {
+    auto received = co_await receive_body(socket, request.body, *request.contentLength, [&bytes](std::string_view piece) {
         bytes.append(piece);
         return std::expected<void, std::string>{};
     });
@@ -276,7 +230,8 @@ asio::awaitable<HttpResult<Json>> receive_file(App& app, tcp::socket& socket, co
     if (!folder) co_return std::unexpected(folder.error());
     auto part = PartFile::create(*folder, slot.name);
     if (!part) co_return failure(500, part.error());
-    auto received = co_await receive_body(socket, request, [&part](std::string_view piece) { return part->write(piece); });
+    auto received = co_await receive_body(socket, request.body, *request.contentLength,
+                                          [&part](std::string_view piece) { return part->write(piece); });
     if (!received) co_return std::unexpected(received.error());  // the part file goes with `part`
     auto target = part->commit();
     if (!target) co_return failure(500, target.error());

@@ -1,7 +1,8 @@
 // Every bound of the clipboard subsystem on what a pad (or any device on the
 // network, before it has proved anything) can make the companion hold:
-// pixels, stored offers and blobs, uploads in progress and the bytes of a
-// received file's name. The README lists them.
+// pixels, stored offers and blobs, uploads in progress, the time a blob's
+// body may stand still and the bytes of a received file's name. The README
+// lists them.
 #pragma once
 
 #include <chrono>
@@ -36,6 +37,12 @@ inline constexpr std::chrono::seconds kStoreDropLogInterval{10};
 // buffer); image uploads are held in memory until decoded, so fewer.
 inline constexpr std::size_t kUploadsAtOnce = 16;
 inline constexpr std::size_t kImageUploadsAtOnce = 4;
+
+// A blob's body (either way) that moves no byte for this long is ended:
+// however slowly it comes or goes, it holds its connection only while it
+// moves. An upload is read in pieces of up to kBodyReadPiece bytes.
+inline constexpr std::chrono::seconds kBodyStallLimit{30};
+inline constexpr std::size_t kBodyReadPiece = 262144;
 
 // A received file's name in bytes: with " (999)" and ".part" it stays within
 // the 255 bytes a file name may have.
