@@ -14,6 +14,15 @@ namespace {
 constexpr StagedWriteTexts kLayoutWriteTexts{"Failed staging layout file", "Failed committing layout file"};
 constexpr StagedWriteTexts kExportWriteTexts{"Failed staging export", "Failed committing export"};
 
+// Whether `file` is `dir`'s layout.json as current() names it, by their
+// texts: building and comparing paths costs more than the stat beside it.
+bool is_layout_file_of(const std::filesystem::path& file, const std::filesystem::path& dir) {
+    const std::string& name = file.native();
+    const std::string& folder = dir.native();
+    return name.size() == folder.size() + 1 + kLayoutFileName.size() && name.starts_with(folder) &&
+           name[folder.size()] == '/' && name.ends_with(kLayoutFileName);
+}
+
 std::int64_t wall_clock_ns() {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
@@ -48,7 +57,7 @@ LayoutSnapshot LayoutOwner::current_locked(const ConfigDir& config_dir) {
     if (!config_dir) return snapshot_of(std::unexpected(config_dir.error()));
     std::filesystem::path file = *config_dir / kLayoutFileName;
     auto identity = file_identity(file);
-    if (kept_is_current(file, identity)) return kept_->snapshot;
+    if (kept_ && kept_->file == file && kept_unchanged(identity)) return kept_->snapshot;
     if (identity && !*identity) {
         kept_ = Kept{file, std::nullopt, {}, 0, snapshot_of(layout_from_text(std::nullopt))};
         return kept_->snapshot;
@@ -58,14 +67,12 @@ LayoutSnapshot LayoutOwner::current_locked(const ConfigDir& config_dir) {
 
 LayoutSnapshot LayoutOwner::kept_if_current(const ConfigDir& config_dir) {
     std::unique_lock hold(lock_, std::try_to_lock);
-    if (!hold.owns_lock() || !config_dir) return nullptr;
-    std::filesystem::path file = *config_dir / kLayoutFileName;
-    return kept_is_current(file, file_identity(file)) ? kept_->snapshot : nullptr;
+    if (!hold.owns_lock() || !config_dir || !kept_ || !is_layout_file_of(kept_->file, *config_dir)) return nullptr;
+    return kept_unchanged(file_identity(kept_->file)) ? kept_->snapshot : nullptr;
 }
 
-bool LayoutOwner::kept_is_current(const std::filesystem::path& file,
-                                  const std::expected<std::optional<FileIdentity>, std::error_code>& identity) const {
-    return kept_ && kept_->file == file && identity && *identity == kept_->identity && kept_->settled();
+bool LayoutOwner::kept_unchanged(const std::expected<std::optional<FileIdentity>, std::error_code>& identity) const {
+    return identity && *identity == kept_->identity && kept_->settled();
 }
 
 LayoutSnapshot LayoutOwner::read_locked(const std::filesystem::path& file) {

@@ -110,8 +110,8 @@ private:
     };
 
     LayoutSnapshot current_locked(const ConfigDir& config_dir);
-    bool kept_is_current(const std::filesystem::path& file,
-                         const std::expected<std::optional<FileIdentity>, std::error_code>& identity) const;
+    // The kept file has this identity and had held still when it was read.
+    bool kept_unchanged(const std::expected<std::optional<FileIdentity>, std::error_code>& identity) const;
     LayoutSnapshot read_locked(const std::filesystem::path& file);
     std::expected<LayoutCommit, std::string> commit_locked(const ConfigDir& config_dir, Json written,
                                                            std::expected<Json, std::string> normalised);
