@@ -4,11 +4,11 @@
 // both timed the same way in the same run. The benchmark starts its own
 // Xvfb; the X server's RECORD extension reports the key events it generates,
 // and a sample ends when the third release of an operation is seen there.
-// The companion checks every press against layout.json, read afresh, as it
-// always does. A second reference, the fair server (bench_fair_ws_server),
+// The companion checks every press against the saved layout, as it always
+// does (the file unchanged: the layout it keeps). A second reference, the fair server (bench_fair_ws_server),
 // takes the same press frame over WebSocket from a pad and calls XTest
 // inline: what a press costs a server that checks nothing and hands nothing
-// over. Runs of the three are interleaved after a warm-up.
+// over. After a warm-up the three take short turns (see kTurns).
 // Usage: bench_press_load <companion> <bare XTest client> <fair server>
 #include <condition_variable>
 #include <functional>
@@ -32,7 +32,11 @@ using vl::RecordStream;
 namespace {
 
 constexpr int kWarmUp = 200;
-constexpr int kPresses = 2000;
+constexpr int kPresses = 4000;
+// Turns of kPresses / kTurns presses each, the order turning every time: the
+// load of other work on the machine changes within a second, and weighs on
+// the three alike only when they take turns this often.
+constexpr int kTurns = 200;
 constexpr auto kWaitLimit = std::chrono::seconds(10);
 // Every port simulated but the input, which goes to the benchmark's X server.
 constexpr const char* kSimulated = "VELMORA_SIM=volume,capture,media,sound,clipboard,processes,power,autostart,sysinfo";
@@ -146,11 +150,15 @@ void bench_press(const fs::path& companion, const fs::path& bare_client, const f
         return sent;
     }};
     for (Presser* presser : {&pad_press, &bare_press, &fair_press}) presses(watch, *presser, kWarmUp);
-    auto p = interleaved(std::vector<Presser*>{&pad_press, &bare_press, &fair_press},
-                         [&](Presser& presser, std::vector<double>& out) {
-                             auto got = presses(watch, presser, kPresses / kChunks);
-                             out.insert(out.end(), got.begin(), got.end());
-                         });
+    const std::vector<Presser*> targets{&pad_press, &bare_press, &fair_press};
+    std::vector<std::vector<double>> p(targets.size());
+    for (int turn = 0; turn < kTurns; ++turn) {
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            std::size_t at = (i + static_cast<std::size_t>(turn)) % targets.size();
+            auto got = presses(watch, *targets[at], kPresses / kTurns);
+            p[at].insert(p[at].end(), got.begin(), got.end());
+        }
+    }
     for (double q : {0.5, 0.99}) {
         std::string figure = q == 0.5 ? "press -> last key release p50" : "press -> last key release p99";
         print(figure.c_str(), quantile(p[0], q), quantile(p[1], q), quantile(p[2], q), "ms");

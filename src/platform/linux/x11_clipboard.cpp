@@ -173,7 +173,8 @@ public:
     }
 
 private:
-    X11ClipboardServer(const X11Library& x, Display* display, int wake_fd) : x_(x), display_(display), wake_fd_(wake_fd) {
+    X11ClipboardServer(const X11Library& x, Display* display, int wake_fd)
+        : x_(x), display_(display), wake_fd_(wake_fd) {
         ConnectionLossGuard::watch(x_, display_);
         x_.set_io_error_exit_handler(display_, &X11ClipboardServer::on_connection_lost, this);
         window_ = x_.create_simple_window(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);

@@ -102,6 +102,30 @@ TEST_F(PressPathTest, APressDoesNotWaitForTheBlockingPool) {
               (Texts{"Control down", "Unicode('c') down", "Unicode('c') up", "Control up"}));
 }
 
+// A save holds the owner through its flushes: a press meanwhile waits for it
+// on the blocking pool, never on a runtime worker (here the only one).
+TEST(PressPathBusyOwner, APressDuringASaveHoldsNoWorker) {
+    TestApp app({.workers = 1});
+    ASSERT_FALSE(app.core.layout.save_layout(app.config_dir(), Json::parse(layout_text("Ctrl+C"))));
+    std::promise<void> inside, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread saving([&] {
+        (void)app.core.layout.update(app.config_dir(), [&](const LayoutView&) -> std::expected<std::optional<Json>, std::string> {
+            inside.set_value();
+            released.wait();
+            return std::nullopt;
+        });
+    });
+    inside.get_future().wait();
+    on_trigger_macro(app.app, shortcut_button("Ctrl+C"));
+    auto other = asio::co_spawn(app.runtime.executor(), []() -> asio::awaitable<void> { co_return; }, asio::use_future);
+    bool worker_free = other.wait_for(kPatience) == std::future_status::ready;
+    release.set_value();
+    saving.join();
+    EXPECT_TRUE(worker_free) << "the press held the runtime's worker while the owner was busy";
+    EXPECT_TRUE(eventually([&] { return app.input.events().size() == 4; }));
+}
+
 // An edit by hand of the same size and modification time, right after a
 // press: the next press checks against the edited file.
 TEST_F(PressPathTest, AHandEditIsSeenByTheNextPress) {
