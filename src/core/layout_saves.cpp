@@ -1,6 +1,7 @@
 #include "core/layout_saves.hpp"
 
 #include <algorithm>
+#include <future>
 #include <utility>
 
 #include <boost/asio/co_spawn.hpp>
@@ -83,11 +84,26 @@ void LayoutSaves::write_batch(App& app, Batch& batch) {
     std::vector<LayoutOwner::Save> saves;
     saves.reserve(batch.size());
     for (const auto& waiting : batch) saves.push_back(std::move(waiting->save));
-    auto results = app.core.layout.save_in_order(app.config_dir(), std::move(saves));
+    // Each save's message is made on other threads of the pool while the
+    // durable write goes on; a failed write drops them.
+    std::vector<std::future<std::shared_ptr<const std::string>>> messages(batch.size());
+    auto render_meanwhile = [this, &app, &messages](const std::vector<Saved>& planned) {
+        for (std::size_t i = 0; i < planned.size(); ++i) {
+            if (!render_ || !planned[i] || !*planned[i]) continue;
+            std::packaged_task<std::shared_ptr<const std::string>()> task(
+                [this, commit = **planned[i]] { return render_(commit); });
+            messages[i] = task.get_future();
+            app.runtime.blocking_pool().submit(std::move(task));
+        }
+    };
+    auto results = app.core.layout.save_in_order(app.config_dir(), std::move(saves), render_meanwhile);
     for (std::size_t i = 0; i < batch.size(); ++i) {
         Waiting& waiting = *batch[i];
         waiting.result = std::move(results[i]);
-        if (waiting.result && *waiting.result && render_) waiting.message = render_(**waiting.result);
+        if (messages[i].valid()) {
+            auto message = messages[i].get();
+            if (waiting.result && *waiting.result) waiting.message = std::move(message);
+        }
     }
 }
 

@@ -7,7 +7,7 @@
 // sync, the tray rebuild and the pads' "sync_layout" that the top floor wires
 // as one hook, so that the last "sync_layout" the pads get is what the file
 // holds. The writes run on the blocking pool, and so does the making of each
-// save's "sync_layout" text, once per save.
+// save's "sync_layout" text, once per save, while its durable write goes on.
 #pragma once
 
 #include <cstddef>
@@ -41,7 +41,7 @@ struct LayoutSaveEffects {
 class LayoutSaves {
 public:
     using Saved = LayoutOwner::Saved;
-    // Made on the blocking pool once a save is written: its "sync_layout" message.
+    // Made on the blocking pool, once per save: its "sync_layout" message.
     using Render = std::function<std::shared_ptr<const std::string>(const LayoutCommit&)>;
     using AfterSave = std::function<boost::asio::awaitable<void>(
         App&, const LayoutCommit&, std::shared_ptr<const std::string> message, LayoutSaveEffects)>;

@@ -87,7 +87,7 @@ TEST_F(LayoutOwnerTest, ReadErrorsAreKeptApartFromTheFallback) {
     auto broken = now();
     EXPECT_FALSE(broken->loaded);
     EXPECT_EQ(broken->usable(), default_layout());
-    EXPECT_EQ(broken->document, std::nullopt);
+    EXPECT_EQ(broken->document(), nullptr);
     EXPECT_FALSE(owner.current(ConfigDir(std::unexpected(std::string("no config folder"))))->loaded);
     EXPECT_EQ(owner.current(ConfigDir(std::unexpected(std::string("no config folder"))))->loaded.error(),
               "no config folder");
@@ -140,7 +140,7 @@ TEST_F(LayoutOwnerTest, ASaveWritesAsReceivedAndIsWhatTheNextReaderSees) {
     EXPECT_EQ(saved->written(), sent);
     EXPECT_EQ(read_file(file).value(), dump_pretty(sent));  // not normalised
     EXPECT_EQ(*saved->snapshot->loaded, normalize_layout(sent).value());
-    EXPECT_EQ(saved->snapshot->document, sent);  // what the feeds read: the file's own document
+    EXPECT_EQ(*saved->snapshot->document(), sent);  // what the feeds read: the file's own document
     EXPECT_EQ(now(), saved->snapshot);
 
     // Another writer right after the save, same size: seen all the same.
@@ -175,14 +175,14 @@ TEST_F(LayoutOwnerTest, TheLayoutKeptAfterASaveIsWhatAFreshReadGivesAndAHandEdit
     ASSERT_TRUE(saved && *saved);
     EXPECT_EQ(now(), (*saved)->snapshot);  // not parsed again
     EXPECT_EQ(*now()->loaded, load_layout(ConfigDir(dir)).value());
-    EXPECT_EQ(now()->document, parse_strict(read_file(file).value()).value());
+    EXPECT_EQ(*now()->document(), parse_strict(read_file(file).value()).value());
 
     // Moments after the save: in place, the same size, the modification time set back.
     edit_keeping_size_and_time(replaced(read_file(file).value(), "#111111", "#222222"));
     EXPECT_EQ(now()->usable()["accentColor"], "#222222");
     auto again = owner.update(ConfigDir(dir), accent("#333333"));
     ASSERT_TRUE(again && *again);
-    EXPECT_EQ((*again)->snapshot->document, parse_strict(read_file(file).value()).value());
+    EXPECT_EQ(*(*again)->snapshot->document(), parse_strict(read_file(file).value()).value());
 }
 
 TEST_F(LayoutOwnerTest, SavesWrittenTogetherEachGetTheirOwnResultAndOneWrite) {
@@ -208,13 +208,13 @@ TEST_F(LayoutOwnerTest, SavesWrittenTogetherEachGetTheirOwnResultAndOneWrite) {
     EXPECT_EQ(results[2], std::nullopt);
     ASSERT_TRUE(results[3] && *results[3]);
     EXPECT_EQ((*results[3])->written(), received);  // as received
-    EXPECT_FALSE((*results[3])->written_normalised);
+    EXPECT_FALSE((*results[3])->written_normalised());
     ASSERT_TRUE(results[4] && *results[4]);
     // On top of the save before it: the received layout, normalised, with the accent.
     Json last = normalize_layout(received).value();
     last["boards"][0]["accentColor"] = "#222222";
     EXPECT_EQ((*results[4])->written(), normalize_layout(last).value());
-    EXPECT_TRUE((*results[4])->written_normalised);
+    EXPECT_TRUE((*results[4])->written_normalised());
     EXPECT_EQ(read_file(file).value(), dump_pretty((*results[4])->written()));
     EXPECT_EQ(now(), (*results[4])->snapshot);
     EXPECT_EQ(*now()->loaded, load_layout(ConfigDir(dir)).value());
