@@ -80,10 +80,26 @@ asio::awaitable<void> LayoutSaves::write_waiting(App& app) {
     }
 }
 
+// A change that throws fails its own save only: the other saves of its batch
+// go on, and its caller gets the exception.
+LayoutOwner::Save LayoutSaves::kept_apart(Waiting& waiting) {
+    LayoutOwner::Save save = std::move(waiting.save);
+    if (!save.change) return save;
+    save.change = [change = std::move(save.change), &waiting](const LayoutView& current) -> ChangeResult {
+        try {
+            return change(current);
+        } catch (...) {
+            waiting.failure = std::current_exception();
+            return std::unexpected(std::string("the change failed"));
+        }
+    };
+    return save;
+}
+
 void LayoutSaves::write_batch(App& app, Batch& batch) {
     std::vector<LayoutOwner::Save> saves;
     saves.reserve(batch.size());
-    for (const auto& waiting : batch) saves.push_back(std::move(waiting->save));
+    for (const auto& waiting : batch) saves.push_back(kept_apart(*waiting));
     // Each save's message is made on other threads of the pool while the
     // durable write goes on; a failed write drops them.
     std::vector<std::future<std::shared_ptr<const std::string>>> messages(batch.size());

@@ -72,7 +72,9 @@ private:
                                        Announce announce);
     // The writer: batch after batch until none waits.
     boost::asio::awaitable<void> write_waiting(App& app);
+    using ChangeResult = std::expected<std::optional<Json>, std::string>;
     std::optional<Batch> next_batch();
+    static LayoutOwner::Save kept_apart(Waiting& waiting);
     void write_batch(App& app, Batch& batch);
     boost::asio::awaitable<void> run_effects(App& app, Waiting& waiting);
 
