@@ -6,7 +6,9 @@
 namespace vl {
 
 std::optional<Json> read_layout_document(LayoutOwner& owner, const ConfigDir& config_dir) {
-    return owner.current(config_dir)->document;
+    LayoutSnapshot view = owner.current(config_dir);
+    if (const Json* document = view->document()) return *document;
+    return std::nullopt;
 }
 
 std::optional<std::uint64_t> feed_interval_ms(const Json& button, std::string_view config_key) {

@@ -11,11 +11,7 @@
 namespace vl {
 
 std::shared_ptr<const std::string> sync_layout_of_save(App& app, const LayoutCommit& commit) {
-    LayoutMemo& greeting = app.link->sync_layout_message;
-    auto message = std::make_shared<const std::string>(greeting.render(commit.written()));
-    // The file's layout as the owner keeps it: a pad greeted next gets these bytes too.
-    if (commit.written_normalised) greeting.keep(commit.snapshot, message);
-    return message;
+    return std::make_shared<const std::string>(app.link->sync_layout_message.render(commit.written()));
 }
 
 boost::asio::awaitable<void> after_layout_save(App& app, const LayoutCommit& commit,
@@ -27,6 +23,8 @@ boost::asio::awaitable<void> after_layout_save(App& app, const LayoutCommit& com
         }
     }
     if (effects.rebuild_tray) (void)refresh_tray_menu(app, commit.snapshot);
+    // The file's layout as the owner keeps it: a pad greeted next gets these bytes too.
+    if (commit.written_normalised()) app.link->sync_layout_message.keep(commit.snapshot, message);
     co_await app.link->WS_HUB.broadcast_encoded(std::move(message));
 }
 

@@ -17,7 +17,7 @@ namespace vl {
 
 struct App;
 
-// The "sync_layout" message of a save (made on the blocking pool).
+// The "sync_layout" message of a save (made on the blocking pool, any thread).
 std::shared_ptr<const std::string> sync_layout_of_save(App& app, const LayoutCommit& commit);
 
 boost::asio::awaitable<void> after_layout_save(App& app, const LayoutCommit& commit,

@@ -24,11 +24,16 @@ LayoutSnapshot snapshot_of(std::expected<Json, std::string> layout, std::optiona
     return std::make_shared<const LayoutView>(std::move(layout), std::move(document));
 }
 
+LayoutSnapshot snapshot_of_normalised(Json normalised) {
+    return std::make_shared<const LayoutView>(std::move(normalised));
+}
+
 // What a file's bytes hold: the document, and the layout normalised from it.
 LayoutSnapshot snapshot_of_text(const std::string& bytes) {
     auto parsed = parse_lenient(bytes);
     if (!parsed) return snapshot_of(std::unexpected(parsed.error()));
     auto normalised = normalize_layout(*parsed);
+    if (normalised && *normalised == *parsed) return snapshot_of_normalised(std::move(*normalised));
     return snapshot_of(std::move(normalised), std::move(*parsed));
 }
 
@@ -39,23 +44,24 @@ LayoutOwner::Saved changed_layout(const LayoutView& current, const LayoutOwner::
     if (!*changed) return std::nullopt;
     auto normalised = normalize_layout(std::move(**changed));
     if (!normalised) return std::unexpected(normalised.error());
-    Json written = *normalised;
-    return LayoutCommit{snapshot_of(std::move(normalised), std::move(written)), true};
+    return LayoutCommit{snapshot_of_normalised(std::move(*normalised))};
 }
 
 // A document to be written as received; the view normalises it.
 LayoutCommit received_layout(Json received) {
     auto normalised = normalize_layout(received);
-    bool same = normalised && *normalised == received;
-    return LayoutCommit{snapshot_of(std::move(normalised), std::move(received)), same};
+    if (normalised && *normalised == received) return LayoutCommit{snapshot_of_normalised(std::move(received))};
+    return LayoutCommit{snapshot_of(std::move(normalised), std::move(received))};
 }
 
 }  // namespace
 
 LayoutView::LayoutView(std::expected<Json, std::string> layout, std::optional<Json> document)
-    : loaded(std::move(layout)), document(std::move(document)) {
+    : loaded(std::move(layout)), document_(std::move(document)) {
     if (!loaded) fallback_ = default_layout();
 }
+
+LayoutView::LayoutView(Json normalised) : loaded(std::move(normalised)), document_is_layout_(true) {}
 
 LayoutSnapshot LayoutOwner::current(const ConfigDir& config_dir) {
     if (!config_dir) return snapshot_of(std::unexpected(config_dir.error()));
@@ -142,7 +148,8 @@ std::optional<std::string> LayoutOwner::save_layout(const ConfigDir& config_dir,
     return std::nullopt;
 }
 
-std::vector<LayoutOwner::Saved> LayoutOwner::save_in_order(const ConfigDir& config_dir, std::vector<Save> saves) {
+std::vector<LayoutOwner::Saved> LayoutOwner::save_in_order(const ConfigDir& config_dir, std::vector<Save> saves,
+                                                           const Planned& planned) {
     std::lock_guard hold(change_lock_);
     std::vector<Saved> results;
     results.reserve(saves.size());
@@ -158,6 +165,7 @@ std::vector<LayoutOwner::Saved> LayoutOwner::save_in_order(const ConfigDir& conf
         }
     }
     if (!last) return results;
+    if (planned) planned(results);
     if (auto error = write_locked(config_dir, **results[*last])) {
         for (Saved& result : results) {
             if (result && *result) result = std::unexpected(*error);

@@ -39,12 +39,21 @@ struct LayoutView {
     // the plain default (legacy form, not normalised) on an error.
     const Json& usable() const { return loaded ? *loaded : fallback_; }
     // The file's document as parsed, not normalised (the live feeds read it
-    // so); none when there is no file or it is not JSON.
-    std::optional<Json> document;
+    // so); null when there is no file or it is not JSON.
+    const Json* document() const {
+        if (document_is_layout_) return &*loaded;
+        return document_ ? &*document_ : nullptr;
+    }
+    // The file holds the normalised layout as it stands (kept once, then).
+    bool document_is_layout() const { return document_is_layout_; }
 
     LayoutView(std::expected<Json, std::string> layout, std::optional<Json> document);
+    // A file whose document is its normalised layout.
+    explicit LayoutView(Json normalised);
 
 private:
+    std::optional<Json> document_;
+    bool document_is_layout_ = false;
     Json fallback_;
 };
 using LayoutSnapshot = std::shared_ptr<const LayoutView>;
@@ -53,10 +62,10 @@ using LayoutSnapshot = std::shared_ptr<const LayoutView>;
 struct LayoutCommit {
     LayoutSnapshot snapshot;
     // The document as written (the snapshot's own, not normalised).
-    const Json& written() const { return *snapshot->document; }
+    const Json& written() const { return *snapshot->document(); }
     // What was written is the normalised layout as it stands, so that
     // whatever is made from the one serves for the other.
-    bool written_normalised = false;
+    bool written_normalised() const { return snapshot->document_is_layout(); }
 };
 
 // How long after a file's change time its bytes are not trusted to hold
@@ -107,7 +116,11 @@ public:
     // durable by one write of what the last of them leaves: each save gets
     // what it would have got alone, except that a failed write fails every
     // save that changed the layout (and the file keeps what it held).
-    std::vector<Saved> save_in_order(const ConfigDir& config_dir, std::vector<Save> saves);
+    // `planned` is given the results as they stand before the write (work
+    // on them may go on meanwhile).
+    using Planned = std::function<void(const std::vector<Saved>&)>;
+    std::vector<Saved> save_in_order(const ConfigDir& config_dir, std::vector<Save> saves,
+                                     const Planned& planned = {});
 
     // Writes a copy to `target` through its staging file; creates no folder
     // and does not touch layout.json. Errors: "Failed staging export: …",

@@ -1,6 +1,7 @@
 #include "core/layout_saves.hpp"
 
 #include <algorithm>
+#include <future>
 #include <utility>
 
 #include <boost/asio/co_spawn.hpp>
@@ -79,15 +80,46 @@ asio::awaitable<void> LayoutSaves::write_waiting(App& app) {
     }
 }
 
+// A change that throws fails its own save only: the other saves of its batch
+// go on, and its caller gets the exception.
+LayoutOwner::Save LayoutSaves::kept_apart(Waiting& waiting) {
+    LayoutOwner::Save save = std::move(waiting.save);
+    if (!save.change) return save;
+    save.change = [change = std::move(save.change), &waiting](const LayoutView& current) -> ChangeResult {
+        try {
+            return change(current);
+        } catch (...) {
+            waiting.failure = std::current_exception();
+            return std::unexpected(std::string("the change failed"));
+        }
+    };
+    return save;
+}
+
 void LayoutSaves::write_batch(App& app, Batch& batch) {
     std::vector<LayoutOwner::Save> saves;
     saves.reserve(batch.size());
-    for (const auto& waiting : batch) saves.push_back(std::move(waiting->save));
-    auto results = app.core.layout.save_in_order(app.config_dir(), std::move(saves));
+    for (const auto& waiting : batch) saves.push_back(kept_apart(*waiting));
+    // Each save's message is made on other threads of the pool while the
+    // durable write goes on; a failed write drops them.
+    std::vector<std::future<std::shared_ptr<const std::string>>> messages(batch.size());
+    auto render_meanwhile = [this, &app, &messages](const std::vector<Saved>& planned) {
+        for (std::size_t i = 0; i < planned.size(); ++i) {
+            if (!render_ || !planned[i] || !*planned[i]) continue;
+            std::packaged_task<std::shared_ptr<const std::string>()> task(
+                [this, commit = **planned[i]] { return render_(commit); });
+            messages[i] = task.get_future();
+            app.runtime.blocking_pool().submit(std::move(task));
+        }
+    };
+    auto results = app.core.layout.save_in_order(app.config_dir(), std::move(saves), render_meanwhile);
     for (std::size_t i = 0; i < batch.size(); ++i) {
         Waiting& waiting = *batch[i];
         waiting.result = std::move(results[i]);
-        if (waiting.result && *waiting.result && render_) waiting.message = render_(**waiting.result);
+        if (messages[i].valid()) {
+            auto message = messages[i].get();
+            if (waiting.result && *waiting.result) waiting.message = std::move(message);
+        }
     }
 }
 

@@ -7,7 +7,7 @@
 // sync, the tray rebuild and the pads' "sync_layout" that the top floor wires
 // as one hook, so that the last "sync_layout" the pads get is what the file
 // holds. The writes run on the blocking pool, and so does the making of each
-// save's "sync_layout" text, once per save.
+// save's "sync_layout" text, once per save, while its durable write goes on.
 #pragma once
 
 #include <cstddef>
@@ -41,7 +41,7 @@ struct LayoutSaveEffects {
 class LayoutSaves {
 public:
     using Saved = LayoutOwner::Saved;
-    // Made on the blocking pool once a save is written: its "sync_layout" message.
+    // Made on the blocking pool, once per save: its "sync_layout" message.
     using Render = std::function<std::shared_ptr<const std::string>(const LayoutCommit&)>;
     using AfterSave = std::function<boost::asio::awaitable<void>(
         App&, const LayoutCommit&, std::shared_ptr<const std::string> message, LayoutSaveEffects)>;
@@ -72,7 +72,9 @@ private:
                                        Announce announce);
     // The writer: batch after batch until none waits.
     boost::asio::awaitable<void> write_waiting(App& app);
+    using ChangeResult = std::expected<std::optional<Json>, std::string>;
     std::optional<Batch> next_batch();
+    static LayoutOwner::Save kept_apart(Waiting& waiting);
     void write_batch(App& app, Batch& batch);
     boost::asio::awaitable<void> run_effects(App& app, Waiting& waiting);
 

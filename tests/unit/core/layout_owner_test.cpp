@@ -1,4 +1,5 @@
 #include <chrono>
+#include <stdexcept>
 #include <future>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +12,10 @@
 #include "core/layout_document.hpp"
 #include "core/layout_file.hpp"
 #include "core/layout_owner.hpp"
+#include "core/layout_saves.hpp"
+#include "link/envelope.hpp"
 #include "temp_dir.hpp"
+#include "test_app.hpp"
 #include "util/file_io.hpp"
 
 namespace vl {
@@ -87,7 +91,7 @@ TEST_F(LayoutOwnerTest, ReadErrorsAreKeptApartFromTheFallback) {
     auto broken = now();
     EXPECT_FALSE(broken->loaded);
     EXPECT_EQ(broken->usable(), default_layout());
-    EXPECT_EQ(broken->document, std::nullopt);
+    EXPECT_EQ(broken->document(), nullptr);
     EXPECT_FALSE(owner.current(ConfigDir(std::unexpected(std::string("no config folder"))))->loaded);
     EXPECT_EQ(owner.current(ConfigDir(std::unexpected(std::string("no config folder"))))->loaded.error(),
               "no config folder");
@@ -140,7 +144,7 @@ TEST_F(LayoutOwnerTest, ASaveWritesAsReceivedAndIsWhatTheNextReaderSees) {
     EXPECT_EQ(saved->written(), sent);
     EXPECT_EQ(read_file(file).value(), dump_pretty(sent));  // not normalised
     EXPECT_EQ(*saved->snapshot->loaded, normalize_layout(sent).value());
-    EXPECT_EQ(saved->snapshot->document, sent);  // what the feeds read: the file's own document
+    EXPECT_EQ(*saved->snapshot->document(), sent);  // what the feeds read: the file's own document
     EXPECT_EQ(now(), saved->snapshot);
 
     // Another writer right after the save, same size: seen all the same.
@@ -175,14 +179,14 @@ TEST_F(LayoutOwnerTest, TheLayoutKeptAfterASaveIsWhatAFreshReadGivesAndAHandEdit
     ASSERT_TRUE(saved && *saved);
     EXPECT_EQ(now(), (*saved)->snapshot);  // not parsed again
     EXPECT_EQ(*now()->loaded, load_layout(ConfigDir(dir)).value());
-    EXPECT_EQ(now()->document, parse_strict(read_file(file).value()).value());
+    EXPECT_EQ(*now()->document(), parse_strict(read_file(file).value()).value());
 
     // Moments after the save: in place, the same size, the modification time set back.
     edit_keeping_size_and_time(replaced(read_file(file).value(), "#111111", "#222222"));
     EXPECT_EQ(now()->usable()["accentColor"], "#222222");
     auto again = owner.update(ConfigDir(dir), accent("#333333"));
     ASSERT_TRUE(again && *again);
-    EXPECT_EQ((*again)->snapshot->document, parse_strict(read_file(file).value()).value());
+    EXPECT_EQ(*(*again)->snapshot->document(), parse_strict(read_file(file).value()).value());
 }
 
 TEST_F(LayoutOwnerTest, SavesWrittenTogetherEachGetTheirOwnResultAndOneWrite) {
@@ -208,13 +212,13 @@ TEST_F(LayoutOwnerTest, SavesWrittenTogetherEachGetTheirOwnResultAndOneWrite) {
     EXPECT_EQ(results[2], std::nullopt);
     ASSERT_TRUE(results[3] && *results[3]);
     EXPECT_EQ((*results[3])->written(), received);  // as received
-    EXPECT_FALSE((*results[3])->written_normalised);
+    EXPECT_FALSE((*results[3])->written_normalised());
     ASSERT_TRUE(results[4] && *results[4]);
     // On top of the save before it: the received layout, normalised, with the accent.
     Json last = normalize_layout(received).value();
     last["boards"][0]["accentColor"] = "#222222";
     EXPECT_EQ((*results[4])->written(), normalize_layout(last).value());
-    EXPECT_TRUE((*results[4])->written_normalised);
+    EXPECT_TRUE((*results[4])->written_normalised());
     EXPECT_EQ(read_file(file).value(), dump_pretty((*results[4])->written()));
     EXPECT_EQ(now(), (*results[4])->snapshot);
     EXPECT_EQ(*now()->loaded, load_layout(ConfigDir(dir)).value());
@@ -252,6 +256,54 @@ TEST_F(LayoutOwnerTest, AReaderDoesNotWaitForAChangeUnderWay) {
     writer.join();
     ASSERT_TRUE(answered) << "the reader waited for the change";
     EXPECT_EQ(*reader.get()->loaded, *first->loaded);
+}
+
+TEST(LayoutSavesTest, SavesThatComeDuringAWriteAreWrittenTogetherAndFollowedInOrder) {
+    // One runtime thread: what is posted to it runs in order.
+    TestApp t({.workers = 1});
+    App& app = t.app;
+    Json start = parse_strict(R"({"activeBoardId":"b","boards":[{"id":"b","pages":[{"id":"p"}]}]})").value();
+    ASSERT_EQ(app.core.layout.save_layout(app.config_dir(), start), std::nullopt);
+    std::promise<void> entered;
+    std::promise<void> release;
+    auto blocking = [&](const LayoutView& current) -> std::expected<std::optional<Json>, std::string> {
+        entered.set_value();
+        release.get_future().wait();
+        return accent("#000001")(current);
+    };
+    auto throwing = [](const LayoutView&) -> std::expected<std::optional<Json>, std::string> {
+        throw std::runtime_error("the change broke");
+    };
+    auto save = [&](LayoutOwner::Change change) {
+        return asio::co_spawn(t.runtime.executor(), app.core.layout_saves.update(app, std::move(change), {}),
+                              asio::use_future);
+    };
+    auto first = save(blocking);
+    entered.get_future().wait();  // the writer is in the first change
+    auto second = save(accent("#000002"));
+    auto third = save(throwing);
+    auto fourth = save(accent("#000004"));
+    // Once this has run, the three saves above are waiting for the writer.
+    asio::co_spawn(t.runtime.executor(), []() -> asio::awaitable<void> { co_return; }, asio::use_future).get();
+    auto writes = app.core.layout.file_writes();
+    release.set_value();
+
+    ASSERT_TRUE(first.get());
+    auto saved = second.get();
+    ASSERT_TRUE(saved && *saved);
+    EXPECT_THROW(third.get(), std::runtime_error);  // its own failure, not its batch's
+    saved = fourth.get();
+    ASSERT_TRUE(saved && *saved);
+    EXPECT_EQ(app.core.layout.file_writes(), writes + 2);  // the first alone, the other two together
+    Json file = load_layout(app.config_dir()).value();
+    EXPECT_EQ(file["accentColor"], "#000004");
+    EXPECT_EQ((*saved)->written(), file);
+    // Every save's "sync_layout" in the order of the saves, the last being the file.
+    auto sent = t.pad_messages();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_NE(sent[0].find("#000001"), std::string::npos);
+    EXPECT_NE(sent[1].find("#000002"), std::string::npos);
+    EXPECT_EQ(sent[2], encode_ws_message("sync_layout", file));
 }
 
 }  // namespace
