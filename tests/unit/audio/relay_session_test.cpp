@@ -34,7 +34,8 @@ asio::ip::udp::endpoint udp_endpoint() { return {asio::ip::make_address("127.0.0
 
 // A client that stops reading: once the buffers between it and the session
 // are full, a write that does not finish in time ends the session, which
-// lets go of the capture.
+// lets go of the capture: not before the limit has passed since the write
+// began (the once-a-second check looks at when it began), nor long after.
 TEST(RelaySession, AClientThatStopsReadingEndsTheSession) {
     EndpointVolumeCells cells;
     CoreFlags flags;
@@ -58,14 +59,16 @@ TEST(RelaySession, AClientThatStopsReadingEndsTheSession) {
     acceptor.accept(server);
     ::setsockopt(server.native_handle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     auto peer = server.remote_endpoint();
-    RelaySessionEnv env{capture, udp_slot, sessions, runtime.blocking_pool(), [] { return 7u; }, 300ms};
+    RelaySessionEnv env{capture, udp_slot, sessions, runtime.blocking_pool(), [] { return 7u; }, 1500ms};
     asio::co_spawn(server.get_executor(), run_relay_session(std::move(env), std::move(server), peer), asio::detached);
 
-    auto deadline = std::chrono::steady_clock::now() + 5s;
+    auto deadline = std::chrono::steady_clock::now() + 6s;
     while (audio_subscriber_count(capture) == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-    ASSERT_EQ(audio_subscriber_count(capture), 1u);  // legacy mode after 400 ms, streaming
+    ASSERT_EQ(audio_subscriber_count(capture), 1u);  // legacy mode after 400 ms, streaming; the first chunk's write stalls
+    auto streaming = std::chrono::steady_clock::now();
     while (audio_subscriber_count(capture) != 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
     EXPECT_EQ(audio_subscriber_count(capture), 0u);
+    EXPECT_GE(std::chrono::steady_clock::now() - streaming, 1450ms) << "ended before its write's limit";
     EXPECT_TRUE(capture.wait_for_threads(2s));
 }
 
