@@ -1,11 +1,14 @@
 // The relay session's costs, each against a reference measured in the same
-// run: CPU per audio second of 1, 10 and 50 Opus sessions (whole process:
-// capture, sessions and the local clients that read them) over a bare libopus
+// run: CPU per audio second of 1, 10 and 50 Opus sessions (the process less
+// the thread of the local clients that read them, which stand in for the
+// pads and are given apart as "clients_cpu_per_audio_s") over a bare libopus
 // encode loop at the same settings ("x_bare_encode") and over libopus paced as
 // a live stream is, one 20 ms frame per encoder every 20 ms from chunks made
 // every 10 ms ("x_fair_paced"), and the delay from a
 // chunk's capture to its receipt by a local client (p50/p99, ms).
+#include <pthread.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -172,7 +175,16 @@ asio::awaitable<void> read_stream(tcp::socket socket, std::array<std::uint8_t, 8
 struct SessionRun {
     double cpu = 0;
     std::vector<Receipt> receipts;
+    double clients_cpu = 0;
 };
+
+// CPU seconds of a running thread.
+double thread_cpu_seconds(std::thread& thread) {
+    clockid_t clock{};
+    timespec t{};
+    if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0 || clock_gettime(clock, &t) != 0) return 0;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 SessionRun run_sessions(int sessions, std::array<std::uint8_t, 8> hello, std::chrono::seconds seconds,
                         PacedCapture& paced) {
@@ -184,13 +196,17 @@ SessionRun run_sessions(int sessions, std::array<std::uint8_t, 8> hello, std::ch
     vl::RelaySessions registry;
     // Destroyed before the capture: the sessions it drops let go of it.
     vl::Runtime runtime(3, 2);
+    // The clients read on a thread of their own, whose CPU is not the companion's.
+    asio::io_context client_io;
+    auto client_work = asio::make_work_guard(client_io);
+    std::thread client_thread([&client_io] { client_io.run(); });
     tcp::acceptor acceptor(runtime.executor(), tcp::endpoint(asio::ip::address_v4::loopback(), 0));
     std::vector<std::shared_ptr<std::vector<Receipt>>> receipts;
     std::vector<std::unique_ptr<tcp::socket>> servers;
     for (int i = 0; i < sessions; ++i) {
         auto mine = std::make_shared<std::vector<Receipt>>();
         receipts.push_back(mine);
-        tcp::socket client(asio::make_strand(runtime.executor()));
+        tcp::socket client(client_io);
         client.connect(acceptor.local_endpoint());
         tcp::socket server(asio::make_strand(runtime.executor()));
         acceptor.accept(server);
@@ -203,10 +219,13 @@ SessionRun run_sessions(int sessions, std::array<std::uint8_t, 8> hello, std::ch
     }
     while (vl::audio_subscriber_count(capture) < static_cast<std::uint64_t>(sessions)) std::this_thread::sleep_for(5ms);
     std::this_thread::sleep_for(500ms);  // past the start
-    double before = cpu_seconds();
+    double before = cpu_seconds(), clients_before = thread_cpu_seconds(client_thread);
     std::this_thread::sleep_for(seconds);
-    SessionRun run{cpu_seconds() - before, {}};
+    double clients = thread_cpu_seconds(client_thread) - clients_before;
+    SessionRun run{cpu_seconds() - before - clients, {}, clients};
     runtime.stop();
+    client_io.stop();
+    client_thread.join();
     run.receipts = *receipts.front();
     return run;
 }
@@ -218,13 +237,15 @@ void BM_OpusSessionsCpu(benchmark::State& state) {
     const int sessions = static_cast<int>(state.range(0));
     double bare = bare_encode_cpu_per_audio_second();
     double fair = paced_encode_cpu_per_audio_second(sessions, 3s);
-    double per_session = 0;
+    double per_session = 0, clients = 0;
     for (auto _ : state) {
         PacedCapture paced;
         SessionRun run = run_sessions(sessions, kOpusHello, 3s, paced);
         per_session = run.cpu / (3.0 * sessions);
+        clients = run.clients_cpu / (3.0 * sessions);
     }
     state.counters["cpu_per_session_audio_s"] = per_session;
+    state.counters["clients_cpu_per_audio_s"] = clients;
     state.counters["bare_cpu_per_audio_s"] = bare;
     state.counters["x_bare_encode"] = bare > 0 ? per_session / bare : 0;
     state.counters["fair_cpu_per_audio_s"] = fair;

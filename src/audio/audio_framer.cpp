@@ -18,12 +18,14 @@ std::size_t relay_frame_length(std::uint8_t frameMs, std::uint32_t sampleRate, s
 AudioFramer::AudioFramer(bool monoDownmix, std::uint8_t channels, std::uint32_t sampleRate)
     : mono_downmix_(monoDownmix), channels_(channels), sample_rate_(sampleRate) {}
 
-void AudioFramer::append(std::span<const std::uint8_t> chunk) {
+void AudioFramer::append(std::span<const std::uint8_t> chunk, std::uint64_t position) {
     // What was taken goes before the new samples come in.
     if (read_ > 0) {
+        start_position_ = next_position();
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(read_));
         read_ = 0;
     }
+    if (pending_.empty()) start_position_ = position;
     std::size_t samples = chunk.size() / 2;
     if (!mono_downmix_) {
         pending_.reserve(pending_.size() + samples);
@@ -55,13 +57,18 @@ std::optional<AudioFrame> AudioFramer::next_frame(std::uint8_t frameMs) {
             continue;
         }
         frame_.assign(first, first + static_cast<std::ptrdiff_t>(length));
+        AudioFrame frame{frame_, sequence_, timestamp_, next_position()};
         read_ += length;
-        AudioFrame frame{frame_, sequence_, timestamp_};
         sequence_ += 1;
         timestamp_ += per_channel;
         return frame;
     }
     return std::nullopt;
+}
+
+std::size_t AudioFramer::capture_bytes_needed(std::uint8_t frameMs) const {
+    std::size_t length = relay_frame_length(frameMs, sample_rate_, channels_);
+    return length > pending() ? (length - pending()) * capture_bytes_per_sample() : 0;
 }
 
 void AudioFramer::skip_lost(std::uint64_t chunks) {

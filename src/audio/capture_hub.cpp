@@ -65,7 +65,7 @@ bool CaptureState::wait_for_threads(std::chrono::milliseconds timeout) const {
 struct CaptureHubAccess {
     using Result = std::expected<CaptureSubscription, std::string>;
 
-    static std::optional<CaptureSubscription> join_running(CaptureState& s, Waker& waker) {
+    static std::optional<CaptureSubscription> join_running(CaptureState& s, ChunkWaker& waker) {
         std::lock_guard guard(s.hub_lock_);
         if (!s.CAPTURE_HUB) return std::nullopt;
         CaptureHub& hub = *s.CAPTURE_HUB;
@@ -91,7 +91,7 @@ struct CaptureHubAccess {
     // The thread reported its format: the hub is stored, unless the thread
     // already ended again (then the receiver reads the channel closed).
     static CaptureSubscription store_started(CaptureState& s, std::uint64_t generation, StopSender stop,
-                                             ChunkSender chunks, CaptureFormat format, Waker waker) {
+                                             ChunkSender chunks, CaptureFormat format, ChunkWaker waker) {
         std::lock_guard guard(s.hub_lock_);
         ChunkReceiver receiver = chunks.subscribe(std::move(waker));
         if (s.starting_generation_ == generation) {
@@ -108,7 +108,7 @@ struct CaptureHubAccess {
         if (s.starting_generation_ == generation) s.starting_generation_.reset();
     }
 
-    static Result start_new(CaptureState& s, Waker waker) {
+    static Result start_new(CaptureState& s, ChunkWaker waker) {
         s.capture_errors.reset_count();
         ChunkSender chunks(kChunkCapacity);
         auto [stop, stop_receiver] = make_stop_queue();
@@ -147,7 +147,7 @@ struct CaptureHubAccess {
                              std::move(waker));
     }
 
-    static Result start(CaptureState& s, Waker waker) {
+    static Result start(CaptureState& s, ChunkWaker waker) {
         std::lock_guard start_guard(s.start_lock_);
         if (auto joined = join_running(s, waker)) return std::move(*joined);
         return start_new(s, std::move(waker));
@@ -174,7 +174,7 @@ struct CaptureHubAccess {
     }
 };
 
-std::expected<CaptureSubscription, std::string> start_capture_hub(CaptureState& state, Waker waker) {
+std::expected<CaptureSubscription, std::string> start_capture_hub(CaptureState& state, ChunkWaker waker) {
     auto result = CaptureHubAccess::start(state, std::move(waker));
     if (result && state.request_now_playing_refresh) state.request_now_playing_refresh();
     return result;

@@ -23,7 +23,7 @@ struct CaptureSubscription {
 // receiver's. Blocks while a new thread starts (seconds at most, bounded by
 // the state's start timeout): run it on the blocking pool. The error is a
 // "<key>|<detail>" text.
-std::expected<CaptureSubscription, std::string> start_capture_hub(CaptureState& state, Waker waker);
+std::expected<CaptureSubscription, std::string> start_capture_hub(CaptureState& state, ChunkWaker waker);
 
 // A session lets go of its subscription. Never waits for a start in progress.
 void release_capture_hub(CaptureState& state, std::uint64_t generation);

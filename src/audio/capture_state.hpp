@@ -14,6 +14,7 @@
 
 #include "audio/capture_chunks.hpp"
 #include "audio/capture_log.hpp"
+#include "audio/shared_opus_encode.hpp"
 #include "core/flags.hpp"
 #include "platform/capture.hpp"
 #include "platform/volume.hpp"
@@ -62,6 +63,8 @@ public:
     // The gain that undoes the master volume in device loopback.
     std::atomic<float> LOOPBACK_GAIN{1.0f};
     CaptureErrorLog capture_errors;
+    // The relay sessions' Opus encodes, shared where their packets would be the same.
+    SharedOpusEncodes opus_encodes;
 
     // Set by the top floor: asks the now-playing feed for a prompt update.
     std::function<void()> request_now_playing_refresh;

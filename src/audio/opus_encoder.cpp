@@ -1,5 +1,8 @@
 #include "audio/opus_encoder.hpp"
 
+#include <cstdlib>
+#include <cstring>
+
 #include <opus/opus.h>
 
 namespace vl {
@@ -33,6 +36,16 @@ std::expected<RelayOpusEncoder, int> RelayOpusEncoder::create(std::uint32_t samp
         return std::unexpected(error != OPUS_OK ? error : OPUS_ALLOC_FAIL);
     }
     return RelayOpusEncoder(encoder, channels);
+}
+
+std::expected<RelayOpusEncoder, int> RelayOpusEncoder::copy() const {
+    int size = opus_encoder_get_size(channels_);
+    if (size <= 0) return std::unexpected(OPUS_BAD_ARG);
+    // opus_encoder_destroy frees what opus_encoder_create took with malloc.
+    auto* encoder = static_cast<OpusEncoder*>(std::malloc(static_cast<std::size_t>(size)));
+    if (encoder == nullptr) return std::unexpected(OPUS_ALLOC_FAIL);
+    std::memcpy(encoder, encoder_.get(), static_cast<std::size_t>(size));
+    return RelayOpusEncoder(encoder, channels_);
 }
 
 void RelayOpusEncoder::apply_opus_settings(const OpusPreset& preset, std::uint8_t loss) {

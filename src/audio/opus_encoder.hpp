@@ -25,6 +25,10 @@ public:
 
     std::uint8_t channels() const { return channels_; }
 
+    // An encoder in this one's exact state (libopus state is
+    // position-independent and may be copied), or libopus's error code.
+    std::expected<RelayOpusEncoder, int> copy() const;
+
     // The four requests of the preset (results ignored).
     void apply_opus_settings(const OpusPreset& preset, std::uint8_t loss);
     void set_complexity(std::uint8_t complexity);

@@ -26,6 +26,7 @@
 #include "audio/relay_sessions.hpp"
 #include "audio/relay_udp_socket.hpp"
 #include "audio/relay_wire.hpp"
+#include "audio/shared_opus_encode.hpp"
 #include "platform/runtime.hpp"
 #include "platform/wakeup.hpp"
 #include "util/error_text.hpp"
@@ -64,6 +65,7 @@ public:
           peer_text_(endpoint_text(peer)),
           wake_(std::make_shared<Wakeup>(connection_.get_executor())),
           timer_(connection_.get_executor()),
+          ticker_(connection_.get_executor()),
           random_(std::random_device{}()) {}
 
     ~RelaySession() { finish(); }
@@ -86,6 +88,7 @@ public:
             }
             if (!ended_) {
                 if (env_.started) env_.started();
+                start_ticker();
                 co_await serve();
             }
         }
@@ -161,10 +164,10 @@ private:
                 co_await write_relay_error(connection_, error);
                 co_return false;
             }
-            encoder_.emplace(std::move(*encoder));
             adaptation_.level = hello.start_level();
             preset_ = opus_preset(mono_downmix_, adaptation_.level);
-            encoder_->apply_opus_settings(preset_, 0);
+            encoder->apply_opus_settings(preset_, 0);
+            encode_ = env_.capture.opus_encodes.add(std::move(*encoder), encode_settings());
             if (hello.receives_udp()) udp_ = env_.udp_slot.share();
         } else {
             preset_ = pcm_preset(sample_rate_, channels_);
@@ -185,7 +188,6 @@ private:
         written = co_await write(format);
         if (!written) co_return false;
         last_udp_activity_ = Clock::now();
-        next_tick_ = Clock::now() + kTickPeriod;  // the first tick is the set-up's own
         co_return true;
     }
 
@@ -209,9 +211,9 @@ private:
             wake_->clear();
             bool taken = co_await take_ready();
             if (taken) continue;
-            auto deadline = v2_ ? next_tick_ : Clock::time_point::max();
-            co_await wake_->wait_until(deadline);
+            co_await wake_->wait();
         }
+        ticker_.cancel();
     }
 
     // Handles one ready source; the polling starts at a random one so that
@@ -238,22 +240,28 @@ private:
     }
 
     asio::awaitable<bool> take_capture() {
-        BroadcastReceive got = receiver_->try_receive();
+        ChunkReceive got = receiver_->try_receive();
         switch (got.kind) {
-            case BroadcastReceive::Kind::empty: co_return false;
-            case BroadcastReceive::Kind::closed: ended_ = true; co_return true;
-            case BroadcastReceive::Kind::lagged: on_capture_lag(got.lost); co_return true;
-            case BroadcastReceive::Kind::message: break;
+            case ChunkReceive::Kind::empty: co_return false;
+            case ChunkReceive::Kind::closed: ended_ = true; co_return true;
+            case ChunkReceive::Kind::lagged: on_capture_lag(got.lost); co_return true;
+            case ChunkReceive::Kind::message: break;
         }
-        const std::string& chunk = *got.text;
+        const std::string& chunk = *got.chunk;
         auto bytes = RelayByteView(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
         if (!v2_) {
             co_await write(bytes);
             co_return true;
         }
-        framer_->append(bytes);
+        framer_->append(bytes, got.position);
         co_await send_frames();
+        wake_at_next_frame();
         co_return true;
+    }
+
+    // The capture wakes the session only once the next frame is complete.
+    void wake_at_next_frame() {
+        if (receiver_ && framer_) receiver_->wake_after(framer_->capture_bytes_needed(preset_.frameMs));
     }
 
     // Continues with the chunks captured from now on.
@@ -263,6 +271,7 @@ private:
         log_line("debug", "audio", fmt::format("session lagged, dropped {} chunks", dropped));
         lagged_ = true;
         framer_->skip_lost(dropped);
+        wake_at_next_frame();
     }
 
     asio::awaitable<void> send_frames() {
@@ -270,17 +279,16 @@ private:
             auto frame = framer_->next_frame(preset_.frameMs);
             if (!frame) co_return;
             RelayByteView payload;
-            if (encoder_) {
-                auto started = Clock::now();
-                auto size = encoder_->encode(frame->samples, packet_);
-                encode_time_ += Clock::now() - started;
-                encoded_samples_ += frame->samples.size() / channels_;
-                if (!size) {
-                    log_line("error", "audio", "encode error: " + size.error());
+            if (encode_) {
+                auto packet = encode(*frame);
+                if (!packet) {
+                    log_line("error", "audio", "encode error: " + packet.error());
                     ended_ = true;
                     co_return;
                 }
-                payload = RelayByteView(packet_.data(), *size);
+                encode_time_ += packet->encodeTime;
+                encoded_samples_ += frame->samples.size() / channels_;
+                payload = RelayByteView(packet_.data(), packet->size);
             } else {
                 pcm_.resize(frame->samples.size() * 2);
                 for (std::size_t i = 0; i < frame->samples.size(); ++i) {
@@ -292,6 +300,34 @@ private:
             }
             co_await send_audio(*frame, payload);
         }
+    }
+
+    // The frame's packet from the session's encode; a frame that encode
+    // does not cut goes to a copy of its encoder, the session's own from now on.
+    std::expected<EncodedPacket, std::string> encode(const AudioFrame& frame) {
+        std::size_t capture_bytes = frame_capture_bytes();
+        if (auto packet = encode_->encode(frame.position, capture_bytes, frame.samples, packet_)) return *packet;
+        if (auto error = go_on_alone(); !error.empty()) return std::unexpected(error);
+        return encode_->encode(frame.position, capture_bytes, frame.samples, packet_).value();
+    }
+
+    // An encode of the session's own, from a copy of the shared encoder's
+    // state; the error text when libopus cannot make one.
+    std::string go_on_alone() {
+        auto copy = encode_->copy_encoder();
+        if (!copy) return fmt::format("opus_encoder_create failed ({})", copy.error());
+        encode_ = env_.capture.opus_encodes.add(std::move(*copy), encode_settings());
+        return {};
+    }
+
+    OpusEncodeSettings encode_settings() const {
+        return {generation_.value_or(0), sample_rate_, channels_, preset_, adaptation_.appliedLoss,
+                adaptation_.complexity};
+    }
+
+    std::size_t frame_capture_bytes() const {
+        std::size_t samples = relay_frame_length(preset_.frameMs, sample_rate_, channels_);
+        return samples * (mono_downmix_ ? 4 : 2);
     }
 
     asio::awaitable<void> send_audio(const AudioFrame& frame, RelayByteView payload) {
@@ -362,38 +398,96 @@ private:
     }
 
     asio::awaitable<bool> take_tick() {
+        if (!std::exchange(tick_due_, false) || !v2_) co_return false;
         auto now = Clock::now();
-        if (!v2_ || now < next_tick_) co_return false;
-        next_tick_ = now > next_tick_ + kLateTick ? now + kTickPeriod : next_tick_ + kTickPeriod;
         if (udp_peer_ && now - last_udp_activity_ > kKeepaliveTimeout) {
             log_line("debug", "audio", "udp -> tcp (no keepalive)");
             udp_peer_.reset();
             bool written = co_await write_transport(RelayTransport::tcp);
             if (!written) co_return true;
         }
-        if (encoder_) co_await adapt();
+        if (encode_) co_await adapt();
+        wake_at_next_frame();
         co_return true;
     }
 
-    asio::awaitable<void> adapt() {
-        if (auto complexity = adapt_complexity(adaptation_, encode_time_, encoded_samples_, sample_rate_)) {
-            encoder_->set_complexity(*complexity);
-            log_line("debug", "audio", fmt::format("encoder complexity -> {}", *complexity));
+    // The 1-second ticker: the set-up was its first tick. It also ends a
+    // write that has not finished in time, so that writes need no timer of
+    // their own.
+    void start_ticker() {
+        next_tick_ = Clock::now() + kTickPeriod;
+        arm_ticker();
+    }
+
+    void arm_ticker() {
+        ticker_.expires_at(next_tick_);
+        ticker_.async_wait([weak = weak_from_this()](boost::system::error_code ec) {
+            auto self = weak.lock();
+            if (ec || !self || self->ended_) return;
+            self->on_ticker();
+        });
+    }
+
+    void on_ticker() {
+        auto now = Clock::now();
+        // A missed tick is delayed, not bunched.
+        next_tick_ = now > next_tick_ + kLateTick ? now + kTickPeriod : next_tick_ + kTickPeriod;
+        if (writing_since_ && now - *writing_since_ >= env_.write_timeout) {
+            write_timed_out_ = true;
+            boost::system::error_code ignored;
+            connection_.cancel(ignored);
         }
+        tick_due_ = true;
+        arm_ticker();
+        wake_->raise();
+    }
+
+    asio::awaitable<void> adapt() {
+        auto complexity = adapt_complexity(adaptation_, encode_time_, encoded_samples_, sample_rate_);
+        if (complexity) log_line("debug", "audio", fmt::format("encoder complexity -> {}", *complexity));
         encode_time_ = {};
         encoded_samples_ = 0;
         LevelDecision decision = adapt_level(adaptation_, std::exchange(report_, std::nullopt),
                                              std::exchange(slow_send_, false), std::exchange(lagged_, false),
                                              mono_downmix_, udp_peer_.has_value());
-        if (decision.settings) {
-            encoder_->apply_opus_settings(*decision.settings, decision.loss);
-            preset_ = *decision.settings;
+        if (complexity || decision.settings) {
+            if (!retune(complexity, decision)) co_return;
+        } else {
+            join_alike();
         }
         if (!decision.announce) co_return;
         log_line("debug", "audio", decision.line);
         const StreamFormat& f = *decision.announce;
         RelayBytes frame = encode_stream_format_frame(f.level, f.channels, f.frameMs, f.flags, f.bitrate);
         co_await write(frame);
+    }
+
+    // The encoder re-tuned as the adaptation decided: the session's own
+    // copy of it, since sessions sharing it may have decided otherwise.
+    bool retune(std::optional<std::uint8_t> complexity, const LevelDecision& decision) {
+        auto copy = encode_->copy_encoder();
+        if (!copy) {
+            log_line("error", "audio", fmt::format("encode error: opus_encoder_create failed ({})", copy.error()));
+            ended_ = true;
+            return false;
+        }
+        if (complexity) copy->set_complexity(*complexity);
+        if (decision.settings) {
+            copy->apply_opus_settings(*decision.settings, decision.loss);
+            preset_ = *decision.settings;
+        }
+        encode_ = env_.capture.opus_encodes.add(std::move(*copy), encode_settings());
+        return true;
+    }
+
+    // A session encoding alone takes its packets from another session's
+    // encode once that one has the same settings and cuts the same frames.
+    void join_alike() {
+        if (encode_.use_count() > 1) return;
+        if (auto alike = env_.capture.opus_encodes.find(encode_settings(), framer_->next_position(),
+                                                        frame_capture_bytes(), encode_.get())) {
+            encode_ = std::move(alike);
+        }
     }
 
     // ---- I/O -------------------------------------------------------------
@@ -419,18 +513,35 @@ private:
     }
 
     // The whole buffer, or false after a write failure (which ends the
-    // session); a write that does not finish in time is a failure too.
+    // session); a write that does not finish in time is a failure too (the
+    // ticker ends it). What the socket takes at once is written here and
+    // now; only the rest waits for the socket.
     asio::awaitable<bool> write(RelayByteView bytes) {
         if (ended_) co_return false;
-        timer_.expires_after(env_.write_timeout);
-        auto result = co_await (asio::async_write(connection_, asio::buffer(bytes.data(), bytes.size()), use_tuple) ||
-                                timer_.async_wait(use_tuple));
-        boost::system::error_code ec =
-            result.index() == 0 ? std::get<0>(std::get<0>(result)) : boost::system::error_code(asio::error::timed_out);
+        boost::system::error_code ec;
+        std::size_t done = write_now(bytes, ec);
+        if (!ec && done < bytes.size()) {
+            writing_since_ = Clock::now();
+            auto [error, size] = co_await asio::async_write(
+                connection_, asio::buffer(bytes.data() + done, bytes.size() - done), use_tuple);
+            writing_since_.reset();
+            ec = write_timed_out_ ? boost::system::error_code(asio::error::timed_out) : error;
+        }
         if (!ec) co_return true;
         write_failure_ = io_error_text(ec);
         ended_ = true;
         co_return false;
+    }
+
+    // As much of `bytes` as the socket takes without waiting.
+    std::size_t write_now(RelayByteView bytes, boost::system::error_code& ec) {
+        if (!connection_.non_blocking()) connection_.non_blocking(true, ec);
+        std::size_t done = 0;
+        while (!ec && done < bytes.size()) {
+            done += connection_.write_some(asio::buffer(bytes.data() + done, bytes.size() - done), ec);
+        }
+        if (ec == asio::error::would_block || ec == asio::error::try_again) ec.clear();
+        return done;
     }
 
     void finish() {
@@ -443,8 +554,9 @@ private:
             addresses_->close();
             addresses_.reset();
         }
+        ticker_.cancel();
         udp_.reset();
-        encoder_.reset();
+        encode_.reset();
         receiver_.reset();
         if (generation_) release_capture_hub(env_.capture, *generation_);
         if (write_failure_ && !was_evicted()) {
@@ -461,7 +573,8 @@ private:
     tcp::endpoint peer_;
     std::string peer_text_;
     std::shared_ptr<Wakeup> wake_;
-    asio::steady_timer timer_;
+    asio::steady_timer timer_;  // the hello's
+    asio::steady_timer ticker_;
     std::minstd_rand random_;
 
     // The capture.
@@ -474,7 +587,7 @@ private:
     bool v2_ = false;
     bool mono_downmix_ = false;
     std::uint8_t channels_ = 0;
-    std::optional<RelayOpusEncoder> encoder_;
+    std::shared_ptr<SharedOpusEncode> encode_;  // Opus only
     OpusPreset preset_;
     AdaptationState adaptation_;
     std::optional<AudioFramer> framer_;
@@ -490,6 +603,9 @@ private:
     Clock::time_point last_udp_activity_{};
     bool tcp_only_ = false;
     Clock::time_point next_tick_{};
+    bool tick_due_ = false;
+    std::optional<Clock::time_point> writing_since_;  // while a write waits for the socket
+    bool write_timed_out_ = false;
 
     // What the tick reads and clears.
     std::optional<ReceiverReport> report_;

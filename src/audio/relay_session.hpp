@@ -31,6 +31,8 @@ struct RelaySessionEnv {
     std::function<std::uint32_t()> random_id;
     // How long a write to the client may take before it counts as failed: a
     // client that stops reading cannot hold the session and its memory.
+    // Checked on the session's once-a-second tick, so such a write ends
+    // within a second after this.
     std::chrono::milliseconds write_timeout{std::chrono::seconds(10)};
     // Called once the session streams (its header is out), and once it ends,
     // before its connection closes.

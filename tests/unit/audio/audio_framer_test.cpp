@@ -102,5 +102,31 @@ TEST(AudioFramer, AFrameLengthChangeAppliesToTheNextFrame) {
     EXPECT_FALSE(framer.next_frame(0));
 }
 
+
+// Frames carry where they start in the capture, so that sessions can tell
+// whose frames are the same; with the downmix a mono sample stands for four
+// capture bytes. A loss restarts the count at the next chunk's place.
+TEST(AudioFramer, FramesKnowTheirPlaceInTheCapture) {
+    for (bool downmix : {false, true}) {
+        std::uint8_t channels = downmix ? 1 : 2;
+        AudioFramer framer(downmix, channels, 1000);  // 10 ms: 10 samples per channel
+        std::vector<std::int16_t> chunk(2 * 6, 7);    // 6 ms of stereo: 24 bytes
+        auto bytes = le_bytes(chunk);
+        std::size_t frame_bytes = 10 * 2 * 2;
+        EXPECT_EQ(framer.capture_bytes_needed(10), frame_bytes);
+        std::vector<std::uint64_t> starts;
+        for (std::uint64_t at = 1000; at < 1000 + 4 * bytes.size(); at += bytes.size()) {
+            framer.append(bytes, at);
+            while (auto frame = framer.next_frame(10)) starts.push_back(frame->position);
+        }
+        EXPECT_EQ(starts, (std::vector<std::uint64_t>{1000, 1040})) << downmix;
+        EXPECT_EQ(framer.next_position(), 1080u);
+        EXPECT_EQ(framer.capture_bytes_needed(10), 24u) << "16 of a frame's 40 bytes wait";
+        framer.skip_lost(1);
+        framer.append(bytes, 5000);
+        EXPECT_EQ(framer.next_position(), 5000u);
+    }
+}
+
 }  // namespace
 }  // namespace vl

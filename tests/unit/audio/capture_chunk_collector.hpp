@@ -17,7 +17,7 @@ namespace vl {
 
 class ChunkCollector {
 public:
-    Waker waker() {
+    ChunkWaker waker() {
         return [this] {
             std::lock_guard guard(lock_);
             ++wakes_;
@@ -31,10 +31,10 @@ public:
         while (chunks.size() < count && !closed) {
             auto got = receiver.try_receive();
             switch (got.kind) {
-                case BroadcastReceive::Kind::message: chunks.push_back(*got.text); continue;
-                case BroadcastReceive::Kind::lagged: lost += got.lost; continue;
-                case BroadcastReceive::Kind::closed: closed = true; continue;
-                case BroadcastReceive::Kind::empty: break;
+                case ChunkReceive::Kind::message: chunks.push_back(*got.chunk); continue;
+                case ChunkReceive::Kind::lagged: lost += got.lost; continue;
+                case ChunkReceive::Kind::closed: closed = true; continue;
+                case ChunkReceive::Kind::empty: break;
             }
             std::unique_lock guard(lock_);
             std::uint64_t seen = wakes_;

@@ -46,10 +46,10 @@ protected:
 };
 
 // Waits (bounded) for the next thing a receiver gets.
-BroadcastReceive next(ChunkReceiver& receiver) {
+ChunkReceive next(ChunkReceiver& receiver) {
     for (int i = 0; i < 2000; ++i) {
         auto got = receiver.try_receive();
-        if (got.kind != BroadcastReceive::Kind::empty) return got;
+        if (got.kind != ChunkReceive::Kind::empty) return got;
         std::this_thread::sleep_for(1ms);
     }
     return {};
@@ -73,8 +73,8 @@ TEST_F(CaptureHubTest, TwoStartsAtOnceShareOneThread) {
     EXPECT_EQ(b->channels, 2);
 
     pending_chunks_ = 1;
-    EXPECT_EQ(*next(a->receiver).text, "pcm");
-    EXPECT_EQ(*next(b->receiver).text, "pcm");
+    EXPECT_EQ(*next(a->receiver).chunk, "pcm");
+    EXPECT_EQ(*next(b->receiver).chunk, "pcm");
     release_capture_hub(state_, a->generation);
     release_capture_hub(state_, b->generation);
 }
@@ -92,7 +92,7 @@ TEST_F(CaptureHubTest, TheThreadStopsOnlyAfterTheLastRelease) {
     release_capture_hub(state_, subs[0].generation);
     EXPECT_EQ(audio_subscriber_count(state_), 0u);
     ASSERT_TRUE(state_.wait_for_threads(2s));
-    for (auto& s : subs) EXPECT_EQ(next(s.receiver).kind, BroadcastReceive::Kind::closed);
+    for (auto& s : subs) EXPECT_EQ(next(s.receiver).kind, ChunkReceive::Kind::closed);
     // Further releases change nothing.
     release_capture_hub(state_, subs[0].generation);
     EXPECT_EQ(audio_subscriber_count(state_), 0u);
@@ -127,7 +127,7 @@ TEST_F(CaptureHubTest, ThreadEndingByItselfClosesTheSessionsAndTheNextStartIsFre
     ASSERT_TRUE(sub);
     EXPECT_EQ(sub->sampleRate, 44100u);
     fail_now_ = true;
-    EXPECT_EQ(next(sub->receiver).kind, BroadcastReceive::Kind::closed);
+    EXPECT_EQ(next(sub->receiver).kind, ChunkReceive::Kind::closed);
     EXPECT_EQ(audio_subscriber_count(state_), 0u);
     ASSERT_TRUE(state_.wait_for_threads(2s));
     fail_now_ = false;
@@ -206,7 +206,7 @@ TEST_F(CaptureHubTest, ThreadEndingRightAfterItsReportLeavesNoHubBehind) {
     };
     auto sub = start();
     ASSERT_TRUE(sub);
-    EXPECT_EQ(next(sub->receiver).kind, BroadcastReceive::Kind::closed);
+    EXPECT_EQ(next(sub->receiver).kind, ChunkReceive::Kind::closed);
     ASSERT_TRUE(state_.wait_for_threads(2s));
     EXPECT_EQ(audio_subscriber_count(state_), 0u);
 }
