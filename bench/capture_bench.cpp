@@ -154,7 +154,7 @@ void BM_CaptureCpuPerAudioSecond(benchmark::State& state) {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         while (std::chrono::steady_clock::now() < end) {
             auto got = sub->receiver.try_receive();
-            if (got.kind == vl::BroadcastReceive::Kind::message) frames += got.text->size() / 4;
+            if (got.kind == vl::ChunkReceive::Kind::message) frames += got.chunk->size() / 4;
             else std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         cpu += cpu_seconds() - before;
