@@ -172,12 +172,13 @@ asio::awaitable<TransferResult> pump(tcp::socket& socket, tcp::socket::wait_type
     co_return TransferResult{};
 }
 
-// The head (held back a moment by MSG_MORE, to leave with the body's first
-// bytes), then the body.
+// The head (held back by MSG_MORE to leave with the body's first bytes,
+// unless there is no body: the kernel would hold it alone for 200 ms), then
+// the body.
 template <class Body>
 asio::awaitable<TransferResult> send_head_and(tcp::socket& socket, Progress& progress, std::string_view head,
                                               Body& body) {
-    SendMemory head_step{head, MSG_MORE};
+    SendMemory head_step{head, body.done() ? 0 : MSG_MORE};
     auto sent = co_await pump(socket, tcp::socket::wait_write, 500, progress, head_step);
     if (!sent) co_return sent;
     co_return co_await pump(socket, tcp::socket::wait_write, 500, progress, body);
