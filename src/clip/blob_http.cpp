@@ -31,6 +31,7 @@
 #include "platform/shell/shell.hpp"
 #include "util/error_text.hpp"
 #include "util/log.hpp"
+#include "util/os_error.hpp"
 
 namespace vl {
 namespace {
@@ -48,20 +49,16 @@ constexpr std::string_view kTooManyUploads = "too many uploads at once";
 template <class T>
 using HttpResult = std::expected<T, HttpFailure>;
 
-std::unexpected<HttpFailure> failure(int status, std::string message) {
-    return std::unexpected(HttpFailure{status, std::move(message)});
-}
-
 // One read of at most the buffer's size, abandoned at the deadline: the
 // bytes read (0 once the peer has closed its side), or the failure.
 asio::awaitable<HttpResult<std::size_t>> read_before(tcp::socket& socket, asio::mutable_buffer buffer,
                                                      std::chrono::steady_clock::time_point deadline) {
     asio::steady_timer timer(socket.get_executor(), deadline);
     auto first = co_await (socket.async_read_some(buffer, use_tuple) || timer.async_wait(use_tuple));
-    if (first.index() == 1) co_return failure(408, "timeout");
+    if (first.index() == 1) co_return http_failure(408, "timeout");
     auto [error, count] = std::get<0>(first);
     if (error == asio::error::eof) co_return std::size_t{0};
-    if (error) co_return failure(400, io_error_text(error));
+    if (error) co_return http_failure(400, io_error_text(error));
     co_return count;
 }
 
@@ -73,10 +70,10 @@ asio::awaitable<HttpResult<BlobRequest>> read_head(tcp::socket& socket) {
     for (;;) {
         auto count = co_await read_before(socket, asio::buffer(piece), deadline);
         if (!count) co_return std::unexpected(count.error());
-        if (*count == 0) co_return failure(400, "closed");
+        if (*count == 0) co_return http_failure(400, "closed");
         head.append(piece.data(), *count);
         switch (head_state(head)) {
-            case HeadState::too_large: co_return failure(431, "header too large");
+            case HeadState::too_large: co_return http_failure(431, "header too large");
             case HeadState::complete: co_return parse_blob_request(head);
             case HeadState::incomplete: break;
         }
@@ -119,8 +116,6 @@ asio::awaitable<void> answer_failure(tcp::socket& socket, const HttpFailure& fai
 
 // ---- download ---------------------------------------------------------
 
-std::error_code last_os_error() { return {errno, std::system_category()}; }
-
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -161,10 +156,10 @@ asio::awaitable<HttpResult<bool>> send_blob_bytes(tcp::socket& socket, const std
 asio::awaitable<HttpResult<bool>> send_blob_file(tcp::socket& socket, const std::string& mime,
                                                  const std::filesystem::path& path) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.get() < 0) co_return failure(404, key_with_io_error("natv.clipRead", last_os_error()));
+    if (file.get() < 0) co_return http_failure(404, key_with_io_error("natv.clipRead", last_error()));
     struct stat st {};
-    if (::fstat(file.get(), &st) != 0) co_return failure(500, os_error_text(errno));
-    if (!S_ISREG(st.st_mode)) co_return failure(404, key_with_io_error("natv.clipRead", std::make_error_code(std::errc::invalid_argument)));
+    if (::fstat(file.get(), &st) != 0) co_return http_failure(500, os_error_text(errno));
+    if (!S_ISREG(st.st_mode)) co_return http_failure(404, key_with_io_error("natv.clipRead", std::make_error_code(std::errc::invalid_argument)));
     auto length = static_cast<std::uint64_t>(st.st_size);
     std::string head = blob_ok_header(mime, length);
     co_return sent_whole(socket, co_await send_file(socket, head, file.get(), length));
@@ -174,7 +169,7 @@ asio::awaitable<HttpResult<bool>> send_blob_file(tcp::socket& socket, const std:
 // connection is then closed already).
 asio::awaitable<HttpResult<bool>> serve_download(App& app, tcp::socket& socket, const BlobRequest& request) {
     auto blob = app.clip->SHARED_BLOBS.look_up(request.id);
-    if (!blob) co_return failure(404, blob.error());
+    if (!blob) co_return http_failure(404, blob.error());
     HttpResult<bool> sent;
     if (std::holds_alternative<BlobBytes>(blob->source)) {
         sent = co_await send_blob_bytes(socket, blob->mime, std::get<BlobBytes>(blob->source));
@@ -190,7 +185,7 @@ asio::awaitable<HttpResult<bool>> serve_download(App& app, tcp::socket& socket, 
 asio::awaitable<HttpResult<Json>> paste_if_asked(App& app, const UploadSlot& slot, Json answer) {
     if (slot.paste) {
         auto pressed = co_await press_paste(app);
-        if (!pressed) co_return failure(500, pressed.error());
+        if (!pressed) co_return http_failure(500, pressed.error());
     }
     co_return answer;
 }
@@ -207,9 +202,9 @@ asio::awaitable<HttpResult<Json>> receive_image(App& app, tcp::socket& socket, c
     try {
         auto put_on_clipboard = [&state, &bytes] { return write_clipboard_image(state, bytes); };
         auto written = co_await state.image_work.on(app.runtime.blocking_pool()).run(put_on_clipboard);
-        if (!written) co_return failure(500, written.error());
+        if (!written) co_return http_failure(500, written.error());
     } catch (const std::exception&) {
-        co_return failure(500, std::string(kJoinFailure));
+        co_return http_failure(500, std::string(kJoinFailure));
     }
     emit_clip_received(app, slot.from, "image");
     log_line("info", "clip", "received image (" + std::to_string(*request.contentLength) + " bytes)");
@@ -221,7 +216,7 @@ HttpResult<std::filesystem::path> received_folder(App& app) {
     if (downloads) return *downloads / kReceivedFolderName;
     auto data = app.shell.data_dir();
     if (data) return *data / kReceivedFolderName;
-    return failure(500, key_with_app_error("natv.clipWrite", data.error()));
+    return http_failure(500, key_with_app_error("natv.clipWrite", data.error()));
 }
 
 asio::awaitable<HttpResult<Json>> receive_file(App& app, tcp::socket& socket, const BlobRequest& request,
@@ -229,20 +224,20 @@ asio::awaitable<HttpResult<Json>> receive_file(App& app, tcp::socket& socket, co
     auto folder = received_folder(app);
     if (!folder) co_return std::unexpected(folder.error());
     auto part = PartFile::create(*folder, slot.name);
-    if (!part) co_return failure(500, part.error());
+    if (!part) co_return http_failure(500, part.error());
     auto received = co_await receive_body(socket, request.body, *request.contentLength,
                                           [&part](std::string_view piece) { return part->write(piece); });
     if (!received) co_return std::unexpected(received.error());  // the part file goes with `part`
     auto target = part->commit();
-    if (!target) co_return failure(500, target.error());
+    if (!target) co_return http_failure(500, target.error());
     ClipState& state = *app.clip;
     std::vector<std::string> paths{target->string()};
     try {
         auto listed = co_await run_blocking(app.runtime.blocking_pool(),
                                             [&state, &paths] { return write_clipboard_files(state, paths); });
-        if (!listed) co_return failure(500, key_with_text("natv.clipWrite", listed.error().text()));
+        if (!listed) co_return http_failure(500, key_with_text("natv.clipWrite", listed.error().text()));
     } catch (const std::exception&) {
-        co_return failure(500, std::string(kJoinFailure));
+        co_return http_failure(500, std::string(kJoinFailure));
     }
     std::string path = target->string();
     emit_clip_received(app, slot.from, "file", &slot.name, &path);
@@ -276,18 +271,18 @@ private:
 // A refused upload keeps its offer: the pad may try the same URL again.
 asio::awaitable<HttpResult<Json>> receive_upload(App& app, tcp::socket& socket, const BlobRequest& request) {
     auto upload = UploadTicket::take(app.clip->uploads, kUploadsAtOnce);
-    if (!upload) co_return failure(503, std::string(kTooManyUploads));
+    if (!upload) co_return http_failure(503, std::string(kTooManyUploads));
     auto slot = app.clip->PENDING_UPLOADS.take(request.id);
-    if (!slot) co_return failure(404, slot.error());
+    if (!slot) co_return http_failure(404, slot.error());
     auto image_upload = slot->isFile ? std::optional<UploadTicket>()
                                      : UploadTicket::take(app.clip->image_uploads, kImageUploadsAtOnce);
     if (!slot->isFile && !image_upload) {
         app.clip->PENDING_UPLOADS.put_back(request.id, std::move(*slot));
-        co_return failure(503, std::string(kTooManyUploads));
+        co_return http_failure(503, std::string(kTooManyUploads));
     }
-    if (!request.contentLength) co_return failure(411, "missing content-length");
+    if (!request.contentLength) co_return http_failure(411, "missing content-length");
     if (*request.contentLength == 0 || *request.contentLength > slot->size + kUploadSlack) {
-        co_return failure(413, std::string(kClipTooLarge));
+        co_return http_failure(413, std::string(kClipTooLarge));
     }
     if (slot->isFile) co_return co_await receive_file(app, socket, request, *slot);
     co_return co_await receive_image(app, socket, request, *slot);

@@ -77,7 +77,7 @@ std::expected<BlobRequest, HttpFailure> parse_blob_request(std::string_view byte
             if (name == "content-length") {
                 request.contentLength = unsigned_decimal(value);
             } else if (name == "transfer-encoding" && equals_ignoring_ascii_case(value, "chunked")) {
-                return std::unexpected(HttpFailure{411, "chunked not supported"});
+                return http_failure(411, "chunked not supported");
             }
         }
         if (line_end == std::string_view::npos) break;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "util/json.hpp"
 
@@ -28,6 +29,11 @@ struct HttpFailure {
     int status = 500;
     std::string message;
 };
+
+// A failed result with this status and message.
+inline std::unexpected<HttpFailure> http_failure(int status, std::string message) {
+    return std::unexpected(HttpFailure{status, std::move(message)});
+}
 
 // Where the head ends in what has been read so far: the offset just past
 // "\r\n\r\n", or nullopt.

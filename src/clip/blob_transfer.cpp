@@ -34,10 +34,6 @@ constexpr std::size_t kSendfilePiece = std::size_t{4} << 20;
 constexpr std::uint64_t kTurnBytes = std::uint64_t{4} << 20;
 constexpr std::string_view kFileEndedEarly = "the file ended before its announced length";
 
-std::unexpected<HttpFailure> failure(int status, std::string message) {
-    return std::unexpected(HttpFailure{status, std::move(message)});
-}
-
 // When a byte of the body last moved.
 class Progress {
 public:
@@ -67,7 +63,7 @@ asio::awaitable<void> stall(const Progress& progress, steady::duration limit) {
 asio::awaitable<TransferResult> unless_stalled(asio::awaitable<TransferResult> transfer, const Progress& progress,
                                                steady::duration limit) {
     auto first = co_await (std::move(transfer) || stall(progress, limit));
-    if (first.index() == 1) co_return failure(408, "timeout");
+    if (first.index() == 1) co_return http_failure(408, "timeout");
     co_return std::get<0>(std::move(first));
 }
 
@@ -92,7 +88,7 @@ ssize_t uninterrupted(Call call) {
 // else the failure with `status`.
 StepResult blocked_or_failed(int status) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) return Moved{};
-    return failure(status, os_error_text(errno));
+    return http_failure(status, os_error_text(errno));
 }
 
 // Bytes held in memory.
@@ -122,7 +118,7 @@ struct SendFileBytes {
         auto count = static_cast<std::size_t>(std::min<std::uint64_t>(left, kSendfilePiece));
         ssize_t n = uninterrupted([&] { return ::sendfile(socket, file, &offset, count); });
         if (n < 0) return blocked_or_failed(500);
-        if (n == 0) return failure(500, std::string(kFileEndedEarly));
+        if (n == 0) return http_failure(500, std::string(kFileEndedEarly));
         auto sent = static_cast<std::size_t>(n);
         left -= sent;
         return Moved{sent, sent < count};
@@ -140,9 +136,9 @@ struct ReceiveInto {
         auto ask = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
         ssize_t n = uninterrupted([&] { return ::recv(socket, piece.data(), ask, 0); });
         if (n < 0) return blocked_or_failed(400);
-        if (n == 0) return failure(400, "closed early");
+        if (n == 0) return http_failure(400, "closed early");
         if (auto taken = sink(std::string_view(piece.data(), static_cast<std::size_t>(n))); !taken) {
-            return failure(500, taken.error());
+            return http_failure(500, taken.error());
         }
         // A short read may only have met the sender's pace: read again at once.
         left -= static_cast<std::uint64_t>(n);
@@ -164,7 +160,7 @@ asio::awaitable<TransferResult> pump(tcp::socket& socket, tcp::socket::wait_type
         if (moved->wait && !step.done()) {
             since_wait = 0;
             auto [error] = co_await socket.async_wait(ready, use_tuple);
-            if (error) co_return failure(wait_status, io_error_text(error));
+            if (error) co_return http_failure(wait_status, io_error_text(error));
             continue;
         }
         since_wait += moved->bytes;
@@ -176,12 +172,13 @@ asio::awaitable<TransferResult> pump(tcp::socket& socket, tcp::socket::wait_type
     co_return TransferResult{};
 }
 
-// The head (held back a moment by MSG_MORE, to leave with the body's first
-// bytes), then the body.
+// The head (held back by MSG_MORE to leave with the body's first bytes,
+// unless there is no body: the kernel would hold it alone for 200 ms), then
+// the body.
 template <class Body>
 asio::awaitable<TransferResult> send_head_and(tcp::socket& socket, Progress& progress, std::string_view head,
                                               Body& body) {
-    SendMemory head_step{head, MSG_MORE};
+    SendMemory head_step{head, body.done() ? 0 : MSG_MORE};
     auto sent = co_await pump(socket, tcp::socket::wait_write, 500, progress, head_step);
     if (!sent) co_return sent;
     co_return co_await pump(socket, tcp::socket::wait_write, 500, progress, body);
@@ -213,7 +210,7 @@ asio::awaitable<TransferResult> send_file(tcp::socket& socket, std::string_view 
 asio::awaitable<TransferResult> receive_body(tcp::socket& socket, std::string_view early, std::uint64_t wanted,
                                              const BodySink& sink, steady::duration stall_limit) {
     early = early.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(early.size(), wanted)));
-    if (auto taken = sink(early); !taken) co_return failure(500, taken.error());
+    if (auto taken = sink(early); !taken) co_return http_failure(500, taken.error());
     if (early.size() == wanted) co_return TransferResult{};
     use_non_blocking_calls(socket);
     Progress progress;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -147,6 +149,31 @@ TEST_F(BlobTransfer, AFileSendsTheLengthReadAtOpenWhateverItBecomes) {
         ::close(peer_);
         peer_ = -1;
     }
+}
+
+// A body of no bytes leaves its head nothing to wait for: once the transfer
+// is done, the head is on its way, not held in the send queue for a body.
+TEST_F(BlobTransfer, AnEmptyBodyLeavesItsHeadUnheld) {
+    TempDir dir;
+    std::string path = (dir.path() / "empty.bin").string();
+    int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    for (bool from_file : {true, false}) {
+        SCOPED_TRACE(from_file ? "file" : "bytes");
+        connect();
+        auto result = start([&](tcp::socket& s) {
+            return from_file ? send_file(s, kHead, file, 0, kLimit) : send_bytes(s, kHead, "", kLimit);
+        });
+        ASSERT_EQ(result.wait_for(10s), std::future_status::ready);
+        int unsent = -1;
+        ASSERT_EQ(::ioctl(socket_.native_handle(), SIOCOUTQNSD, &unsent), 0);
+        EXPECT_EQ(unsent, 0);
+        EXPECT_TRUE(finish(result));
+        EXPECT_EQ(read_to_end(), kHead);
+        ::close(peer_);
+        peer_ = -1;
+    }
+    ::close(file);
 }
 
 // No byte taken for the stall limit ends a download; a peer that reads
