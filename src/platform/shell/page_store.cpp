@@ -113,6 +113,12 @@ std::expected<Json, std::string> PageStore::items() {
     return *items_;
 }
 
+std::optional<Json> PageStore::items_at_hand() {
+    std::unique_lock guard(lock_, std::try_to_lock);
+    if (!guard.owns_lock() || !items_) return std::nullopt;
+    return *items_;
+}
+
 void PageStore::set_change_listener(ChangeListener listener) {
     std::lock_guard guard(lock_);
     listener_ = std::move(listener);
@@ -151,6 +157,9 @@ std::expected<void, std::string> PageStore::apply_locked(const Json& changes, st
 IpcHandler page_store_handler(std::shared_ptr<PageStore> store, BlockingRunner run_blocking) {
     return [store = std::move(store), run_blocking = std::move(run_blocking)](std::string method, Json args,
                                                                              IpcDone done) {
+        if (method == "GET") {
+            if (auto items = store->items_at_hand()) return done(IpcOutcome::ok(std::move(*items)));
+        }
         run_blocking([store, method = std::move(method), args = std::move(args), done = std::move(done)] {
             if (method == "GET") {
                 auto items = store->items();

@@ -52,6 +52,9 @@ public:
 
     // Every item, {key: text}.
     std::expected<Json, std::string> items();
+    // Every item when that needs no file and no wait: once loaded, while no
+    // change is being written; nothing otherwise.
+    std::optional<Json> items_at_hand();
     // Applies the changes and writes the file before it answers.
     std::expected<void, std::string> apply(const Json& changes);
 
@@ -74,7 +77,8 @@ private:
 
 // The store as the shells' bridges reach it: "GET" answers every item,
 // "POST" applies its arguments as changes and answers null. Each call runs
-// through `run_blocking`, as the file is read and written there.
+// through `run_blocking`, as the file is read and written there, except a
+// "GET" that the items at hand answer at once: the page's start waits for it.
 using BlockingRunner = std::function<void(std::function<void()>)>;
 IpcHandler page_store_handler(std::shared_ptr<PageStore> store, BlockingRunner run_blocking);
 

@@ -11,7 +11,8 @@ namespace {
 // invoke(command, args): POST to /__vl/ipc/<command>, or /__vl/svc/<command>
 // for a framework service ("app.version"); resolves with "ok" and rejects
 // with the "err" text. storage.load() and storage.write({set, remove}): the
-// page's storage at /__vl/storage. A 401 (this browser is not signed in) also
+// page's storage at /__vl/storage (the first load's request made as the
+// bridge starts). A 401 (this browser is not signed in) also
 // raises the window event "velmora:sign-in-required", which the page shows.
 // A dialog that the companion hands back ({"inPage": true, "defaultPath"}) is
 // asked here, with the browser's own boxes: confirm for a question, alert for
@@ -41,14 +42,18 @@ constexpr std::string_view kTransport = R"JS(
     window.dispatchEvent(new Event(SIGN_IN_REQUIRED));
   }
 
-  function send(path, method, body) {
+  function fetchOf(path, method, body) {
     const request = { method, credentials: "same-origin", headers: { "Content-Type": "application/json" } };
     if (body !== undefined) {
       request.body = JSON.stringify(body);
       // A write made as the tab closes still arrives (small bodies only).
       request.keepalive = request.body.length < KEEPALIVE_MAX_BYTES;
     }
-    return fetch(path, request).then(
+    return fetch(path, request);
+  }
+
+  function answerOf(fetching) {
+    return fetching.then(
       async (response) => {
         let reply = null;
         try {
@@ -64,6 +69,16 @@ constexpr std::string_view kTransport = R"JS(
       rejectedCall);
   }
 
+  function send(path, method, body) {
+    return answerOf(fetchOf(path, method, body));
+  }
+
+  // The page's start waits for its storage before anything else: asked for
+  // here, while the page is parsed, it comes while the scripts load. Its
+  // reply is read (a 401 told) only when the page first loads the storage.
+  let earlyLoad = fetchOf(STORAGE_PATH, "GET", undefined);
+  earlyLoad.catch(() => undefined);
+
   function call(name, args) {
     const base = name.includes(".") ? "/__vl/svc/" : "/__vl/ipc/";
     return send(base + encodeURIComponent(name), "POST", args === undefined || args === null ? {} : args);
@@ -72,7 +87,11 @@ constexpr std::string_view kTransport = R"JS(
   // The page's storage, kept by the companion: every browser profile sees
   // the same master copy of the layout.
   const storage = Object.freeze({
-    load: () => send(STORAGE_PATH, "GET", undefined),
+    load: () => {
+      const fetching = earlyLoad ?? fetchOf(STORAGE_PATH, "GET", undefined);
+      earlyLoad = null;
+      return answerOf(fetching);
+    },
     write: (changes) => send(STORAGE_PATH, "POST", changes).then(() => undefined),
   });
 

@@ -22,7 +22,12 @@ std::string_view header(const http::request<http::string_body>& request, http::f
 }  // namespace
 
 DashboardHttpSession::DashboardHttpSession(tcp::socket socket, std::shared_ptr<DashboardState> state)
-    : stream_(std::move(socket)), state_(std::move(state)) {}
+    : stream_(std::move(socket)), state_(std::move(state)) {
+    // A reply's last part goes out at once rather than after the browser's
+    // acknowledgement of the part before (the page waits for whole replies).
+    beast::error_code ignored;
+    stream_.socket().set_option(tcp::no_delay(true), ignored);
+}
 
 void DashboardHttpSession::run() {
     state_->track(weak_from_this());
