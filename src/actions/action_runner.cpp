@@ -45,8 +45,8 @@ asio::awaitable<ActionResult> run_steps(App& app, const std::vector<ActionStep>&
 
 // The press checked against the layout the owner keeps, here on the task's
 // own thread, when the file is as the owner last read it (one stat): a hand
-// edit is still seen at once. Only a file that must be read again (or an
-// owner busy with a save) is waited for on the blocking pool.
+// edit is still seen at once. Only a file that must be read again is read,
+// on the blocking pool; a save under way does not hold the press.
 asio::awaitable<std::optional<std::string>> press_refusal(App& app, const ButtonConfig& button) {
     auto config_dir = app.config_dir();
     if (LayoutSnapshot kept = app.core.layout.kept_if_current(config_dir)) {
