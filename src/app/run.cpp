@@ -7,7 +7,6 @@
 #include <optional>
 #include <utility>
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include "actions/link_action.hpp"
@@ -41,31 +40,11 @@
 namespace vl {
 namespace {
 
-constexpr std::size_t kContextStackBytes = 8u << 20;
 constexpr std::size_t kLayoutSeedMaxBytes = 32u << 20;
 
 [[noreturn]] void fatal(const std::string& message) {
     log_line("error", "app", message);
     std::_Exit(1);
-}
-
-// The context is built once, on a thread of its own with an 8 MiB stack.
-AppContext build_context_on_big_stack() {
-    std::optional<AppContext> cell;
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, kContextStackBytes);
-    pthread_t thread;
-    auto body = [](void* out) -> void* {
-        *static_cast<std::optional<AppContext>*>(out) = generate_app_context();
-        return nullptr;
-    };
-    int created = pthread_create(&thread, &attr, body, &cell);
-    pthread_attr_destroy(&attr);
-    if (created != 0) fatal("cannot start the context thread");
-    pthread_join(thread, nullptr);
-    if (!cell) fatal("the context thread failed");
-    return std::move(*cell);
 }
 
 std::filesystem::path program_file() {
@@ -231,7 +210,8 @@ int run(int argc, char** argv) {
     return_large_blocks_when_freed();
     std::vector<std::string> args(argv, argv + argc);
     std::filesystem::path program = program_file();
-    Runtime runtime;
+    // Its workers start once the pad port listens: nothing before needs them.
+    Runtime runtime{Runtime::Deferred{}};
 
     auto runtime_dir = app_runtime_dir(kAppIdentifier);
     if (!runtime_dir) fatal(runtime_dir.error());
@@ -253,6 +233,7 @@ int run(int argc, char** argv) {
     // setup starts the server, which then has all it serves them with.
     CoreState core(runtime.executor());
     WsListener pad_listener = bind_ws_listener(core.server_config, app_config_dir(kAppIdentifier), runtime.executor());
+    runtime.start_workers();
 
     auto assets = embedded_asset_table();
     if (!assets) fatal("embedded web assets: " + assets.error());
@@ -274,7 +255,10 @@ int run(int argc, char** argv) {
         if (App* app = app_handle.load()) handle_window_event(*app, window, event);
     });
 
-    AppContext context = build_context_on_big_stack();
+    // Built once, here on the main thread: it needs no deep stack, and a
+    // thread of its own cost a hand-over to a new thread and back (of
+    // milliseconds on a busy machine). A failure ends the process inside.
+    AppContext context = generate_app_context();
     // The updater knows its version, endpoint and key from the context.
     std::unique_ptr<Updater> updater;
     auto sources = updater_sources(context.updater.endpoints.empty() ? "" : context.updater.endpoints.front(),

@@ -31,7 +31,12 @@ namespace asio = boost::asio;
 
 class Runtime {
 public:
+    // Asks for workers that start only at start_workers(): work posted
+    // before waits for them.
+    struct Deferred {};
+
     Runtime(unsigned worker_threads = 3, std::size_t blocking_cap = kBlockingThreadCap);
+    explicit Runtime(Deferred, unsigned worker_threads = 3, std::size_t blocking_cap = kBlockingThreadCap);
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
     ~Runtime();
@@ -40,10 +45,14 @@ public:
     asio::any_io_executor executor() { return io_.get_executor(); }
     BlockingPool& blocking_pool() { return blocking_; }
 
+    // Starts the workers of a deferred runtime; once only.
+    void start_workers();
+
     // Ends the workers and the pool; pending work is abandoned.
     void stop();
 
 private:
+    unsigned worker_count_;
     asio::io_context io_;
     asio::executor_work_guard<asio::io_context::executor_type> work_;
     BlockingPool blocking_;
