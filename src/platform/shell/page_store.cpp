@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
+#include <utility>
 
 #include "util/error_text.hpp"
 #include "util/file_io.hpp"
@@ -119,6 +121,24 @@ std::optional<Json> PageStore::items_at_hand() {
     return *items_;
 }
 
+void PageStore::write_received() {
+    std::lock_guard guard(writes_lock_);
+    ++writes_waiting_;
+}
+
+std::vector<IpcDone> PageStore::write_ended() {
+    std::lock_guard guard(writes_lock_);
+    if (--writes_waiting_ > 0) return {};
+    return std::exchange(reads_waiting_, {});
+}
+
+bool PageStore::read_after_writes(IpcDone& done) {
+    std::lock_guard guard(writes_lock_);
+    if (writes_waiting_ == 0) return false;
+    reads_waiting_.push_back(std::move(done));
+    return true;
+}
+
 void PageStore::set_change_listener(ChangeListener listener) {
     std::lock_guard guard(lock_);
     listener_ = std::move(listener);
@@ -154,20 +174,36 @@ std::expected<void, std::string> PageStore::apply_locked(const Json& changes, st
     return {};
 }
 
+namespace {
+
+void answer_items(PageStore& store, const IpcDone& done) {
+    auto items = store.items();
+    done(items ? IpcOutcome::ok(std::move(*items)) : IpcOutcome::err(items.error()));
+}
+
+}  // namespace
+
 IpcHandler page_store_handler(std::shared_ptr<PageStore> store, BlockingRunner run_blocking) {
     return [store = std::move(store), run_blocking = std::move(run_blocking)](std::string method, Json args,
                                                                              IpcDone done) {
         if (method == "GET") {
+            if (store->read_after_writes(done)) return;
             if (auto items = store->items_at_hand()) return done(IpcOutcome::ok(std::move(*items)));
+        } else if (method == "POST") {
+            store->write_received();
         }
         run_blocking([store, method = std::move(method), args = std::move(args), done = std::move(done)] {
-            if (method == "GET") {
-                auto items = store->items();
-                return done(items ? IpcOutcome::ok(std::move(*items)) : IpcOutcome::err(items.error()));
-            }
+            if (method == "GET") return answer_items(*store, done);
             if (method != "POST") return done(IpcOutcome::not_found("the page's storage answers GET and POST"));
-            auto applied = store->apply(args);
+            std::expected<void, std::string> applied;
+            try {
+                applied = store->apply(args);
+            } catch (const std::exception& e) {
+                applied = std::unexpected(std::string("internal error: ") + e.what());
+            }
+            auto waiting = store->write_ended();
             done(applied ? IpcOutcome::ok(nullptr) : IpcOutcome::err(applied.error()));
+            for (auto& read : waiting) answer_items(*store, read);
         });
     };
 }

@@ -55,6 +55,17 @@ public:
     // Every item when that needs no file and no wait: once loaded, while no
     // change is being written; nothing otherwise.
     std::optional<Json> items_at_hand();
+
+    // A change was received and will be applied: reads that come before it
+    // is, through read_after_writes, wait for it. A page reloaded right
+    // after a change (its write still queued) must not read what came before.
+    void write_received();
+    // The change is applied (or refused); the reads that waited for the last
+    // one, to be answered now.
+    std::vector<IpcDone> write_ended();
+    // Keeps `done` for write_ended while a received change waits; false, and
+    // `done` untouched, when none does.
+    bool read_after_writes(IpcDone& done);
     // Applies the changes and writes the file before it answers.
     std::expected<void, std::string> apply(const Json& changes);
 
@@ -73,12 +84,17 @@ private:
     Seed seed_;
     std::optional<Json> items_;
     ChangeListener listener_;
+
+    std::mutex writes_lock_;
+    int writes_waiting_ = 0;
+    std::vector<IpcDone> reads_waiting_;
 };
 
 // The store as the shells' bridges reach it: "GET" answers every item,
 // "POST" applies its arguments as changes and answers null. Each call runs
 // through `run_blocking`, as the file is read and written there, except a
 // "GET" that the items at hand answer at once: the page's start waits for it.
+// A "GET" never overtakes a "POST" received before it.
 using BlockingRunner = std::function<void(std::function<void()>)>;
 IpcHandler page_store_handler(std::shared_ptr<PageStore> store, BlockingRunner run_blocking);
 

@@ -1,6 +1,9 @@
 // The page's storage that the companion keeps for the dashboard.
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -131,6 +134,38 @@ TEST_F(PageStoreTest, NeverReadsOrWritesThroughASymlink) {
     EXPECT_FALSE(linked.items());
     EXPECT_FALSE(linked.apply(Json::parse(R"({"set":{"a":"1"}})")));
     EXPECT_EQ(*read_file(elsewhere), R"({"secret":"kept"})");
+}
+
+// A page reloaded right after a change sends its read while the change's
+// write still waits for the blocking pool: the read must see the change.
+TEST_F(PageStoreTest, AReadNeverOvertakesAChangeReceivedBeforeIt) {
+    auto shared = std::make_shared<PageStore>(file(), [] { return Json::parse(R"({"a":"1"})"); });
+    std::vector<std::function<void()>> pool;
+    auto handler = page_store_handler(shared, [&pool](std::function<void()> job) { pool.push_back(std::move(job)); });
+    std::vector<std::string> answers;
+    auto answer = [&answers](IpcOutcome outcome) { answers.push_back(outcome.value.dump()); };
+    auto run_pool = [&pool] {
+        for (auto jobs = std::exchange(pool, {}); auto& job : jobs) job();
+    };
+
+    handler("GET", Json(), answer);
+    run_pool();
+    handler("GET", Json(), answer);
+    ASSERT_EQ(answers, (std::vector<std::string>{R"({"a":"1"})", R"({"a":"1"})"})) << "loaded: at hand at once";
+
+    handler("POST", Json::parse(R"({"set":{"a":"2"}})"), answer);
+    handler("GET", Json(), answer);
+    EXPECT_EQ(answers.size(), 2u) << "the read waits for the change received before it";
+    run_pool();
+    EXPECT_EQ(answers, (std::vector<std::string>{R"({"a":"1"})", R"({"a":"1"})", "null", R"({"a":"2"})"}));
+
+    handler("POST", Json::parse(R"({"set":{"a":3}})"), answer);
+    handler("GET", Json(), answer);
+    run_pool();
+    ASSERT_EQ(answers.size(), 6u) << "a refused change still lets the read waiting for it go";
+    EXPECT_EQ(answers[5], R"({"a":"2"})");
+    handler("GET", Json(), answer);
+    EXPECT_EQ(answers.size(), 7u) << "at hand again once no change waits";
 }
 
 }  // namespace
