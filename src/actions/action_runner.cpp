@@ -48,7 +48,7 @@ asio::awaitable<ActionResult> run_steps(App& app, const std::vector<ActionStep>&
 // edit is still seen at once. Only a file that must be read again is read,
 // on the blocking pool; a save under way does not hold the press.
 asio::awaitable<std::optional<std::string>> press_refusal(App& app, const ButtonConfig& button) {
-    auto config_dir = app.config_dir();
+    const ConfigDir& config_dir = app.config_dir();
     if (LayoutSnapshot kept = app.core.layout.kept_if_current(config_dir)) {
         co_return check_pad_press(kept->usable(), button);
     }

@@ -25,6 +25,8 @@ public:
     }
 
     bool contains(const Pointer& at) const { return pointers_.contains(at.to_string()); }
+    // A frame without repeats (the usual one) needs no field's pointer built.
+    bool empty() const { return pointers_.empty(); }
 
 private:
     static bool holds_record_fields(std::span<const JsonPathSegment> path);
@@ -127,6 +129,18 @@ template <class Record>
 std::expected<Record, std::string> read_record(const Json& value, const RecordSpec<Record>& spec,
                                                const Pointer& at, const RepeatedKeys& repeated);
 
+// Where a field's value stands: its record's pointer and its key or index.
+// The pointer itself is built only where a nested record needs it (steps).
+struct FieldPlace {
+    const Pointer& record;
+    std::variant<std::string_view, std::size_t> member;
+
+    Pointer pointer() const {
+        if (const auto* key = std::get_if<std::string_view>(&member)) return record / std::string(*key);
+        return record / std::get<std::size_t>(member);
+    }
+};
+
 ReadError read_into(const Json& value, std::string& out) {
     if (!value.is_string()) return invalid_type(value, "a string");
     out = value.get<std::string>();
@@ -159,10 +173,11 @@ ReadError read_into(const Json& value, std::optional<std::uint64_t>& out) {
     return invalid_type(value, kExpected);
 }
 
-ReadError read_steps(const Json& value, std::optional<std::vector<ActionStep>>& out, const Pointer& at,
+ReadError read_steps(const Json& value, std::optional<std::vector<ActionStep>>& out, const FieldPlace& place,
                      const RepeatedKeys& repeated) {
     if (value.is_null()) return std::nullopt;
     if (!value.is_array()) return invalid_type(value, "a sequence");
+    const Pointer at = place.pointer();
     std::vector<ActionStep> steps;
     steps.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
@@ -175,14 +190,14 @@ ReadError read_steps(const Json& value, std::optional<std::vector<ActionStep>>& 
 }
 
 template <class Record>
-ReadError read_field(const Json& value, Record& record, const Field<Record>& field, const Pointer& at,
+ReadError read_field(const Json& value, Record& record, const Field<Record>& field, const FieldPlace& place,
                      const RepeatedKeys& repeated) {
     return std::visit(
         [&](auto member) -> ReadError {
             auto& slot = record.*member;
             if constexpr (std::is_same_v<std::remove_reference_t<decltype(slot)>,
                                          std::optional<std::vector<ActionStep>>>) {
-                return read_steps(value, slot, at, repeated);
+                return read_steps(value, slot, place, repeated);
             } else {
                 return read_into(value, slot);
             }
@@ -199,7 +214,7 @@ template <class Record>
 std::expected<Record, std::string> read_object_form(const Json& object, const RecordSpec<Record>& spec,
                                                     const Pointer& at, const RepeatedKeys& repeated) {
     for (const auto& field : spec.fields) {
-        if (repeated.contains(at / std::string(field.key))) {
+        if (!repeated.empty() && repeated.contains(at / std::string(field.key))) {
             return std::unexpected(fmt::format("duplicate field `{}`", field.key));
         }
     }
@@ -210,8 +225,9 @@ std::expected<Record, std::string> read_object_form(const Json& object, const Re
             if (is_required(field)) return std::unexpected(fmt::format("missing field `{}`", field.key));
             continue;
         }
-        Pointer member_at = at / std::string(field.key);
-        if (auto error = read_field(*found, record, field, member_at, repeated)) return std::unexpected(*error);
+        if (auto error = read_field(*found, record, field, FieldPlace{at, field.key}, repeated)) {
+            return std::unexpected(*error);
+        }
     }
     return record;
 }
@@ -225,7 +241,7 @@ std::expected<Record, std::string> read_array_form(const Json& array, const Reco
     }
     Record record{};
     for (std::size_t i = 0; i < array.size(); ++i) {
-        if (auto error = read_field(array[i], record, spec.fields[i], at / i, repeated)) {
+        if (auto error = read_field(array[i], record, spec.fields[i], FieldPlace{at, i}, repeated)) {
             return std::unexpected(*error);
         }
     }

@@ -4,6 +4,6 @@
 
 namespace vl {
 
-ConfigDir App::config_dir() const { return shell.config_dir(); }
+ConfigDir App::shell_config_dir(const Shell& shell) { return shell.config_dir(); }
 
 }  // namespace vl

@@ -41,7 +41,15 @@ struct App {
     std::vector<std::string> args = {};
     std::filesystem::path program_path = {};
 
-    ConfigDir config_dir() const;
+    // The configuration folder, resolved once when the handle is made: it
+    // follows from the environment at start, which nothing changes later,
+    // and a press would otherwise read the environment and build the path.
+    const ConfigDir& config_dir() const { return config_folder; }
+
+    const ConfigDir config_folder = shell_config_dir(shell);
+
+private:
+    static ConfigDir shell_config_dir(const Shell& shell);
 };
 
 }  // namespace vl
