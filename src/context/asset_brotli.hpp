@@ -9,6 +9,7 @@
 
 namespace vl {
 
+// In the asset writer only (asset_brotli_encode.cpp): the program never compresses.
 std::string brotli_compress(std::string_view plain);
 
 // nullopt unless the stream is whole and decodes to exactly `plain_size` bytes.
