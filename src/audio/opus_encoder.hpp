@@ -20,8 +20,9 @@ bool opus_encodes_rate(std::uint32_t sampleRate);
 
 class RelayOpusEncoder {
 public:
-    // The encoder, or the libopus error code of its creation.
-    static std::expected<RelayOpusEncoder, int> create(std::uint32_t sampleRate, std::uint8_t channels);
+    // The encoder, or the text "opus_encoder_create failed ({code})" with
+    // libopus's error code (or the loader's, when libopus cannot be opened).
+    static std::expected<RelayOpusEncoder, std::string> create(std::uint32_t sampleRate, std::uint8_t channels);
 
     std::uint8_t channels() const { return channels_; }
 

@@ -159,8 +159,7 @@ private:
         if (codec == RelayCodec::opus) {
             auto encoder = RelayOpusEncoder::create(sample_rate_, channels_);
             if (!encoder) {
-                std::string error =
-                    key_with_owned_detail("natv.audioCapture", fmt::format("opus_encoder_create failed ({})", encoder.error()));
+                std::string error = key_with_owned_detail("natv.audioCapture", encoder.error());
                 co_await write_relay_error(connection_, error);
                 co_return false;
             }

@@ -1,10 +1,8 @@
 #include <csetjmp>
-#include <cstdio>
-
-#include <jpeglib.h>
 
 #include "clip/clip_limits.hpp"
 #include "clip/image_codec.hpp"
+#include "clip/image_libraries.hpp"
 
 namespace vl {
 namespace {
@@ -40,46 +38,48 @@ std::expected<void, std::string> check_scan_data_size(const jpeg_decompress_stru
 
 // Decodes into `out`; no object with a destructor lives across the jumps
 // but `out`, which is only resized before the first one that can follow it.
-bool decode_jpeg_into(std::string_view bytes, ClipImage& out, std::string& error) {
+bool decode_jpeg_into(const JpegLibrary& jpeg, std::string_view bytes, ClipImage& out, std::string& error) {
     jpeg_decompress_struct info;
     JpegErrors errors;
-    info.err = jpeg_std_error(&errors.manager);
+    info.err = jpeg.std_error(&errors.manager);
     errors.manager.error_exit = on_jpeg_error;
     errors.manager.output_message = ignore_jpeg_message;
     if (setjmp(errors.jump)) {
         error = std::string("JPEG: ") + errors.message;
-        jpeg_destroy_decompress(&info);
+        jpeg.destroy_decompress(&info);
         return false;
     }
-    jpeg_create_decompress(&info);
+    jpeg.create_decompress(&info, JPEG_LIB_VERSION, sizeof info);
     info.mem->max_memory_to_use = kJpegWorkMemoryLimit;
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    jpeg_read_header(&info, TRUE);
+    jpeg.mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    jpeg.read_header(&info, TRUE);
     auto fits = check_dimensions(info.image_width, info.image_height);
     if (fits) fits = check_scan_data_size(info);
     if (!fits) {
         error = fits.error();
-        jpeg_destroy_decompress(&info);
+        jpeg.destroy_decompress(&info);
         return false;
     }
     info.out_color_space = JCS_EXT_RGBA;
-    jpeg_start_decompress(&info);
+    jpeg.start_decompress(&info);
     out = allocate_image(info.output_width, info.output_height);
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = out.data() + static_cast<std::size_t>(info.output_scanline) * out.width * 4;
-        jpeg_read_scanlines(&info, &row, 1);
+        jpeg.read_scanlines(&info, &row, 1);
     }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
+    jpeg.finish_decompress(&info);
+    jpeg.destroy_decompress(&info);
     return true;
 }
 
 }  // namespace
 
 ImageResult decode_jpeg(std::string_view bytes) {
+    auto library = jpeg_library();
+    if (!library) return std::unexpected("JPEG: " + library.error());
     ClipImage out;
     std::string error;
-    if (!decode_jpeg_into(bytes, out, error)) return std::unexpected(error);
+    if (!decode_jpeg_into(**library, bytes, out, error)) return std::unexpected(error);
     return out;
 }
 

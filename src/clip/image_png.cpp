@@ -1,10 +1,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include <png.h>
-
 #include "clip/clip_limits.hpp"
 #include "clip/image_codec.hpp"
+#include "clip/image_libraries.hpp"
 
 namespace vl {
 
@@ -86,31 +85,37 @@ ImageResult decode_image(std::string_view bytes) {
 }
 
 ImageResult decode_png(std::string_view bytes) {
+    auto library = png_library();
+    if (!library) return std::unexpected("PNG: " + library.error());
+    const PngLibrary& png = **library;
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+    if (!png.image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
         std::string message = image.message;
-        png_image_free(&image);
+        png.image_free(&image);
         return std::unexpected("PNG: " + message);
     }
     auto fits = check_dimensions(image.width, image.height);
     if (fits) fits = check_png_data_size(bytes, image.width, image.height);
     if (!fits) {
-        png_image_free(&image);
+        png.image_free(&image);
         return std::unexpected(fits.error());
     }
     image.format = PNG_FORMAT_RGBA;
     ClipImage out = allocate_image(image.width, image.height);
-    if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) {
+    if (!png.image_finish_read(&image, nullptr, out.data(), 0, nullptr)) {
         std::string message = image.message;
-        png_image_free(&image);
+        png.image_free(&image);
         return std::unexpected("PNG: " + message);
     }
     return out;
 }
 
 std::expected<std::string, std::string> encode_png(const ClipImage& source) {
+    auto library = png_library();
+    if (!library) return std::unexpected("PNG: " + library.error());
+    const PngLibrary& png = **library;
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -118,11 +123,11 @@ std::expected<std::string, std::string> encode_png(const ClipImage& source) {
     image.height = source.height;
     image.format = PNG_FORMAT_RGBA;
     png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, source.pixels.data(), 0, nullptr)) {
+    if (!png.image_write_to_memory(&image, nullptr, &size, 0, source.pixels.data(), 0, nullptr)) {
         return std::unexpected("PNG: " + std::string(image.message));
     }
     std::string out(size, '\0');
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, source.pixels.data(), 0, nullptr)) {
+    if (!png.image_write_to_memory(&image, out.data(), &size, 0, source.pixels.data(), 0, nullptr)) {
         return std::unexpected("PNG: " + std::string(image.message));
     }
     out.resize(size);

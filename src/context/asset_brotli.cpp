@@ -1,37 +1,42 @@
 #include "context/asset_brotli.hpp"
 
 #include <brotli/decode.h>
-#include <brotli/encode.h>
+
+#include "util/shared_library.hpp"
 
 namespace vl {
 namespace {
 
-// Quality 9 keeps a re-pack of the ~12 MB main script to a few seconds; 11
-// saves about a tenth of the size for ten times the build time.
-constexpr int kQuality = 9;
-// The largest standard window (16 MiB), so the main script is one window.
-constexpr int kWindowBits = BROTLI_MAX_WINDOW_BITS;
+// The decoder, from the library opened at the first asset served
+// uncompressed: a start serves none, so it does not map libbrotlidec and
+// libbrotlicommon.
+struct BrotliDecoderLibrary {
+    decltype(&::BrotliDecoderDecompress) decompress;
+};
 
-const std::uint8_t* as_bytes(std::string_view text) { return reinterpret_cast<const std::uint8_t*>(text.data()); }
+// The soname of the ABI that <brotli/decode.h> describes (stable since 1.0).
+constexpr const char* kBrotliDecoderSoname = "libbrotlidec.so.1";
+
+std::expected<const BrotliDecoderLibrary*, std::string> brotli_decoder() {
+    static const auto library = open_library_table<BrotliDecoderLibrary>(
+        kBrotliDecoderSoname,
+        [](SharedLibrary& lib, BrotliDecoderLibrary& t) { return lib.bind(t.decompress, "BrotliDecoderDecompress"); });
+    return kept_table(library);
+}
 
 }  // namespace
 
-std::string brotli_compress(std::string_view plain) {
-    std::size_t size = BrotliEncoderMaxCompressedSize(plain.size());
-    std::string out(size, '\0');
-    // Compressing into a buffer of the maximal size cannot fail.
-    BrotliEncoderCompress(kQuality, kWindowBits, BROTLI_MODE_GENERIC, plain.size(), as_bytes(plain), &size,
-                          reinterpret_cast<std::uint8_t*>(out.data()));
-    out.resize(size);
-    return out;
-}
-
-std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> compressed, std::size_t plain_size) {
+std::expected<std::string, std::string> brotli_decompress(std::span<const std::uint8_t> compressed,
+                                                          std::size_t plain_size) {
+    auto decoder = brotli_decoder();
+    if (!decoder) return std::unexpected(decoder.error());
     std::string out(plain_size, '\0');
     std::size_t decoded = plain_size;
-    auto result = BrotliDecoderDecompress(compressed.size(), compressed.data(), &decoded,
-                                          reinterpret_cast<std::uint8_t*>(out.data()));
-    if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != plain_size) return std::nullopt;
+    auto result = (*decoder)->decompress(compressed.size(), compressed.data(), &decoded,
+                                         reinterpret_cast<std::uint8_t*>(out.data()));
+    if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != plain_size) {
+        return std::unexpected(std::string("asset damaged"));
+    }
     return out;
 }
 

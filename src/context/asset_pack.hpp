@@ -18,6 +18,8 @@
 
 namespace vl {
 
+inline constexpr std::string_view kAssetPackMagic = "VLAP";
+
 // One file of the folder, plain.
 struct AssetSource {
     std::string key;
@@ -33,6 +35,8 @@ struct AssetEntry {
 
 // Compresses every file and lays the entries out in key order; fails on a
 // duplicate key, a key without its leading "/", or a file of 4 GiB or more.
+// Built into the asset writer (the packer's and the tests'), not the
+// program, which only reads packs and so does not link the Brotli encoder.
 std::expected<std::string, std::string> build_asset_pack(std::vector<AssetSource> sources);
 
 // Checks the whole layout (sizes inside the blob, order, nothing left over)

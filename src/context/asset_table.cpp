@@ -23,7 +23,7 @@ std::expected<std::string, std::string> AssetTable::lookup(std::string_view key)
     const AssetEntry* entry = find(key);
     if (entry == nullptr) return std::unexpected("asset not found: " + std::string(key));
     auto plain = brotli_decompress(entry->compressed, entry->plain_size);
-    if (!plain) return std::unexpected("asset damaged: " + std::string(key));
+    if (!plain) return std::unexpected(plain.error() + ": " + std::string(key));
     return std::move(*plain);
 }
 

@@ -81,7 +81,7 @@ TEST(OpusEncoder, LevelThreeOnAStereoStreamIsMonoFortyMilliseconds) {
 TEST(OpusEncoder, CreationAndEncodeFailuresAreReported) {
     auto bad_rate = RelayOpusEncoder::create(44100, 2);
     ASSERT_FALSE(bad_rate);
-    EXPECT_EQ(bad_rate.error(), OPUS_BAD_ARG);
+    EXPECT_EQ(bad_rate.error(), "opus_encoder_create failed (-1)");
     auto encoder = RelayOpusEncoder::create(48000, 1);
     ASSERT_TRUE(encoder);
     std::vector<std::int16_t> odd(7);  // not a frame duration Opus knows
