@@ -2,10 +2,13 @@
 // run: CPU per audio second of 1, 10 and 50 Opus sessions (the process less
 // the thread of the local clients that read them, which stand in for the
 // pads and are given apart as "clients_cpu_per_audio_s") over a bare libopus
-// encode loop at the same settings ("x_bare_encode") and over libopus paced as
+// encode loop at the same settings ("x_bare_encode"), over libopus paced as
 // a live stream is, one 20 ms frame per encoder every 20 ms from chunks made
-// every 10 ms ("x_fair_paced"), and the delay from a
-// chunk's capture to its receipt by a local client (p50/p99, ms).
+// every 10 ms ("x_fair_paced"), and over the same paced libopus that also
+// sends each packet in its relay frame over loopback TCP to a reader on a
+// thread of its own, as a session does ("x_fair_paced_send"; the reader's
+// thread is left out as the clients' is); and the delay from a chunk's
+// capture to its receipt by a local client (p50/p99, ms).
 #include <pthread.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -16,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -38,6 +42,7 @@
 #include "audio/relay_session.hpp"
 #include "audio/relay_sessions.hpp"
 #include "audio/relay_udp_socket.hpp"
+#include "audio/relay_wire.hpp"
 #include "platform/runtime.hpp"
 
 namespace {
@@ -91,10 +96,14 @@ double thread_cpu_seconds() {
     return sec(usage.ru_utime) + sec(usage.ru_stime);
 }
 
+// What a paced encoder does with each packet: nothing, or send it on.
+using PacketSink = std::function<void(std::size_t encoder, std::uint32_t sequence, vl::RelayByteView packet)>;
+
 // The fair reference: `encoders` encoders at level 1, fed as the sessions are,
 // a tone chunk made every 10 ms and each encoder given a 20 ms frame every
-// second chunk, for `seconds` of audio; CPU per encoder per audio second.
-double paced_encode_cpu_per_audio_second(int encoders, std::chrono::seconds seconds) {
+// second chunk, for `seconds` of audio; CPU per encoder per audio second of
+// this thread (with what `sink` does with each packet).
+double paced_encode_cpu_per_audio_second(int encoders, std::chrono::seconds seconds, const PacketSink& sink = {}) {
     std::vector<vl::RelayOpusEncoder> all;
     for (int i = 0; i < encoders; ++i) {
         all.push_back(std::move(*vl::RelayOpusEncoder::create(48000, 2)));
@@ -111,12 +120,38 @@ double paced_encode_cpu_per_audio_second(int encoders, std::chrono::seconds seco
         std::string chunk = tone_chunk(i);
         std::memcpy(frame.data() + (i % 2) * 960, chunk.data(), chunk.size());
         if (i % 2 == 0) continue;
-        for (auto& encoder : all) benchmark::DoNotOptimize(encoder.encode(frame, packet));
+        for (std::size_t e = 0; e < all.size(); ++e) {
+            auto size = all[e].encode(frame, packet);
+            benchmark::DoNotOptimize(size);
+            if (sink && size) sink(e, static_cast<std::uint32_t>(i / 2), vl::RelayByteView(packet.data(), *size));
+        }
     }
     double audio_seconds = static_cast<double>(chunks) / 100.0;
     return (thread_cpu_seconds() - before) / (audio_seconds * encoders);
 }
 
+// CPU seconds of a running thread.
+double thread_cpu_seconds(std::thread& thread) {
+    clockid_t clock{};
+    timespec t{};
+    if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0 || clock_gettime(clock, &t) != 0) return 0;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The local clients that stand in for the pads: they read on a thread of
+// their own, whose CPU is not the sender's.
+struct LocalClients {
+    asio::io_context io;
+    asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
+    std::thread thread{[this] { io.run(); }};
+
+    ~LocalClients() { stop(); }
+    double cpu_seconds() { return thread_cpu_seconds(thread); }
+    void stop() {
+        io.stop();
+        if (thread.joinable()) thread.join();
+    }
+};
 // A capture thread that sends a tone chunk every 10 ms once someone listens,
 // noting when each chunk left.
 struct PacedCapture {
@@ -178,14 +213,6 @@ struct SessionRun {
     double clients_cpu = 0;
 };
 
-// CPU seconds of a running thread.
-double thread_cpu_seconds(std::thread& thread) {
-    clockid_t clock{};
-    timespec t{};
-    if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0 || clock_gettime(clock, &t) != 0) return 0;
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
 SessionRun run_sessions(int sessions, std::array<std::uint8_t, 8> hello, std::chrono::seconds seconds,
                         PacedCapture& paced) {
     vl::EndpointVolumeCells cells;
@@ -196,17 +223,14 @@ SessionRun run_sessions(int sessions, std::array<std::uint8_t, 8> hello, std::ch
     vl::RelaySessions registry;
     // Destroyed before the capture: the sessions it drops let go of it.
     vl::Runtime runtime(3, 2);
-    // The clients read on a thread of their own, whose CPU is not the companion's.
-    asio::io_context client_io;
-    auto client_work = asio::make_work_guard(client_io);
-    std::thread client_thread([&client_io] { client_io.run(); });
+    LocalClients clients;
     tcp::acceptor acceptor(runtime.executor(), tcp::endpoint(asio::ip::address_v4::loopback(), 0));
     std::vector<std::shared_ptr<std::vector<Receipt>>> receipts;
     std::vector<std::unique_ptr<tcp::socket>> servers;
     for (int i = 0; i < sessions; ++i) {
         auto mine = std::make_shared<std::vector<Receipt>>();
         receipts.push_back(mine);
-        tcp::socket client(client_io);
+        tcp::socket client(clients.io);
         client.connect(acceptor.local_endpoint());
         tcp::socket server(asio::make_strand(runtime.executor()));
         acceptor.accept(server);
@@ -219,13 +243,12 @@ SessionRun run_sessions(int sessions, std::array<std::uint8_t, 8> hello, std::ch
     }
     while (vl::audio_subscriber_count(capture) < static_cast<std::uint64_t>(sessions)) std::this_thread::sleep_for(5ms);
     std::this_thread::sleep_for(500ms);  // past the start
-    double before = cpu_seconds(), clients_before = thread_cpu_seconds(client_thread);
+    double before = cpu_seconds(), clients_before = clients.cpu_seconds();
     std::this_thread::sleep_for(seconds);
-    double clients = thread_cpu_seconds(client_thread) - clients_before;
-    SessionRun run{cpu_seconds() - before - clients, {}, clients};
+    double clients_cpu = clients.cpu_seconds() - clients_before;
+    SessionRun run{cpu_seconds() - before - clients_cpu, {}, clients_cpu};
     runtime.stop();
-    client_io.stop();
-    client_thread.join();
+    clients.stop();
     run.receipts = *receipts.front();
     return run;
 }
@@ -233,10 +256,39 @@ SessionRun run_sessions(int sessions, std::array<std::uint8_t, 8> hello, std::ch
 constexpr std::array<std::uint8_t, 8> kOpusHello{'V', 'L', 'H', '2', 2, 0, 1, 1};
 constexpr std::array<std::uint8_t, 8> kPcmHello{'V', 'L', 'H', '2', 2, 0, 2, 0};
 
+// The fair reference that also sends as a session does: each encoder's
+// packets go out in their relay frames, one send each, over a loopback TCP
+// connection (no delay, as a session's) to a local client that reads them
+// as the sessions' clients do; the clients' thread is left out.
+double paced_encode_send_cpu_per_audio_second(int encoders, std::chrono::seconds seconds) {
+    LocalClients clients;
+    asio::io_context io;  // not run: the sender's sockets are used blocking
+    tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    std::vector<tcp::socket> senders;
+    for (int i = 0; i < encoders; ++i) {
+        tcp::socket client(clients.io);
+        client.connect(acceptor.local_endpoint());
+        asio::co_spawn(clients.io, read_stream(std::move(client), kOpusHello, nullptr), asio::detached);
+        tcp::socket& sender = senders.emplace_back(acceptor.accept());
+        sender.set_option(tcp::no_delay(true));
+        std::array<std::uint8_t, vl::kRelayHelloSize> hello{};
+        asio::read(sender, asio::buffer(hello));
+        asio::write(sender, asio::buffer(vl::encode_stream_header({48000, 2, vl::RelayCodec::opus, 1, 20, 0, 0})));
+    }
+    auto send = [&senders](std::size_t encoder, std::uint32_t sequence, vl::RelayByteView packet) {
+        auto frame = vl::encode_audio_frame(sequence, sequence * 960, packet);
+        if (frame) asio::write(senders[encoder], asio::buffer(*frame));
+    };
+    double cpu = paced_encode_cpu_per_audio_second(encoders, seconds, send);
+    for (tcp::socket& sender : senders) sender.close();
+    return cpu;
+}
+
 void BM_OpusSessionsCpu(benchmark::State& state) {
     const int sessions = static_cast<int>(state.range(0));
     double bare = bare_encode_cpu_per_audio_second();
     double fair = paced_encode_cpu_per_audio_second(sessions, 3s);
+    double fair_send = paced_encode_send_cpu_per_audio_second(sessions, 3s);
     double per_session = 0, clients = 0;
     for (auto _ : state) {
         PacedCapture paced;
@@ -250,6 +302,8 @@ void BM_OpusSessionsCpu(benchmark::State& state) {
     state.counters["x_bare_encode"] = bare > 0 ? per_session / bare : 0;
     state.counters["fair_cpu_per_audio_s"] = fair;
     state.counters["x_fair_paced"] = fair > 0 ? per_session / fair : 0;
+    state.counters["fair_send_cpu_per_audio_s"] = fair_send;
+    state.counters["x_fair_paced_send"] = fair_send > 0 ? per_session / fair_send : 0;
 }
 BENCHMARK(BM_OpusSessionsCpu)->Arg(1)->Arg(10)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
 
