@@ -154,21 +154,25 @@ std::vector<LayoutOwner::Saved> LayoutOwner::save_in_order(const ConfigDir& conf
     std::vector<Saved> results;
     results.reserve(saves.size());
     LayoutSnapshot now;
-    std::optional<std::size_t> last;  // the last save that changed the layout
+    std::optional<std::size_t> first;  // the first save that changed the layout
+    std::optional<std::size_t> last;   // and the last
     for (Save& save : saves) {
         // The file as it is is needed only by a change.
         if (save.change && !now) now = current(config_dir);
         results.push_back(save.change ? changed_layout(*now, save.change) : received_layout(std::move(save.received)));
         if (results.back() && *results.back()) {
             last = results.size() - 1;
+            if (!first) first = last;
             now = (*results.back())->snapshot;
         }
     }
     if (!last) return results;
     if (planned) planned(results);
     if (auto error = write_locked(config_dir, **results[*last])) {
-        for (Saved& result : results) {
-            if (result && *result) result = std::unexpected(*error);
+        // A save after the first change that found nothing to change found
+        // it on a layout that is not written: it fails too. A refusal stands.
+        for (std::size_t i = *first; i < results.size(); ++i) {
+            if (results[i]) results[i] = std::unexpected(*error);
         }
     }
     return results;

@@ -115,7 +115,9 @@ public:
     // The saves in their order, each on the layout the one before left, made
     // durable by one write of what the last of them leaves: each save gets
     // what it would have got alone, except that a failed write fails every
-    // save that changed the layout (and the file keeps what it held).
+    // save that changed the layout, and every save after the first of them
+    // that found nothing to change (the file keeps what it held; refusals
+    // keep their own errors).
     // `planned` is given the results as they stand before the write (work
     // on them may go on meanwhile).
     using Planned = std::function<void(const std::vector<Saved>&)>;

@@ -223,17 +223,24 @@ TEST_F(LayoutOwnerTest, SavesWrittenTogetherEachGetTheirOwnResultAndOneWrite) {
     EXPECT_EQ(now(), (*results[4])->snapshot);
     EXPECT_EQ(*now()->loaded, load_layout(ConfigDir(dir)).value());
 
-    // A write that fails fails every save that changed the layout; the file and the view stay.
+    // A write that fails fails every save that changed the layout, and one after them that found
+    // nothing to change on the unwritten layout; one before them stands. The file and the view stay.
     auto before = now();
     fs::create_directories(dir / "layout.json.tmp");
     saves.clear();
+    saves.push_back({nothing, {}});
     saves.push_back({accent("#333333"), {}});
     saves.push_back({refuse, {}});
     saves.push_back({{}, received});
+    saves.push_back({nothing, {}});
     results = owner.save_in_order(ConfigDir(dir), std::move(saves));
-    EXPECT_TRUE(results[0].error().starts_with("Failed staging layout file: ")) << results[0].error();
-    EXPECT_EQ(results[1].error(), "no");
-    EXPECT_EQ(results[2].error(), results[0].error());
+    ASSERT_EQ(results.size(), 5u);
+    EXPECT_EQ(results[0], std::nullopt);
+    EXPECT_TRUE(results[1].error().starts_with("Failed staging layout file: ")) << results[1].error();
+    EXPECT_EQ(results[2].error(), "no");
+    EXPECT_EQ(results[3].error(), results[1].error());
+    ASSERT_FALSE(results[4]) << "a save judged on an unwritten layout stood";
+    EXPECT_EQ(results[4].error(), results[1].error());
     EXPECT_EQ(now(), before);
     EXPECT_EQ(*now()->loaded, load_layout(ConfigDir(dir)).value());
 }
