@@ -14,6 +14,7 @@
 #include <exception>
 #include <expected>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -76,6 +77,8 @@ private:
     std::optional<Batch> next_batch();
     static LayoutOwner::Save kept_apart(Waiting& waiting);
     void write_batch(App& app, Batch& batch);
+    static std::shared_ptr<const std::string> made_message(std::future<std::shared_ptr<const std::string>>& made,
+                                                           const Saved& result);
     boost::asio::awaitable<void> run_effects(App& app, Waiting& waiting);
 
     boost::asio::any_io_executor executor_;

@@ -1,14 +1,17 @@
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <future>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/layout_effects.hpp"
 #include "core/layout_document.hpp"
 #include "core/layout_file.hpp"
 #include "core/layout_owner.hpp"
@@ -311,6 +314,27 @@ TEST(LayoutSavesTest, SavesThatComeDuringAWriteAreWrittenTogetherAndFollowedInOr
     EXPECT_NE(sent[0].find("#000001"), std::string::npos);
     EXPECT_NE(sent[1].find("#000002"), std::string::npos);
     EXPECT_EQ(sent[2], encode_ws_message("sync_layout", file));
+}
+
+TEST(LayoutSavesTest, AMessageThatCannotBeMadeBesideTheWriteIsMadeAfterItAndTheSaveStands) {
+    TestApp t;
+    App& app = t.app;
+    std::atomic<int> renders{0};
+    app.core.layout_saves.set_after_save(
+        [&app, &renders](const LayoutCommit& commit) {
+            if (renders++ == 0) throw std::bad_alloc();
+            return sync_layout_of_save(app, commit);
+        },
+        after_layout_save);
+    auto saved = asio::co_spawn(t.runtime.executor(),
+                                app.core.layout_saves.update(app, accent("#000003"), {}), asio::use_future)
+                     .get();
+    ASSERT_TRUE(saved && *saved);
+    Json file = load_layout(app.config_dir()).value();
+    EXPECT_EQ((*saved)->written(), file);
+    auto sent = t.pad_messages();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], encode_ws_message("sync_layout", file));
 }
 
 }  // namespace
