@@ -139,7 +139,8 @@ private:
     struct Kept {
         std::filesystem::path file;
         std::optional<FileIdentity> identity;  // nullopt: there was no file
-        std::string bytes;
+        // Shared, so that a reader compares them without holding the lock.
+        std::shared_ptr<const std::string> bytes;
         std::int64_t seen_at_ns = 0;  // the wall clock just before the identity was taken
         LayoutSnapshot snapshot;
 
@@ -154,6 +155,8 @@ private:
     LayoutSnapshot read_layout_file(const std::filesystem::path& file, std::uint64_t generation);
     std::uint64_t kept_generation();
     void keep(std::optional<Kept> kept, std::uint64_t generation);
+    // Replaces the kept view; what it held goes after the lock is let go.
+    void replace_kept_locked(std::optional<Kept>& kept);
     std::optional<std::string> write_locked(const ConfigDir& config_dir, const LayoutCommit& commit);
 
     // Held by a change from its read to its durable write.
