@@ -42,7 +42,8 @@ struct LayoutSaveEffects {
 class LayoutSaves {
 public:
     using Saved = LayoutOwner::Saved;
-    // Made on the blocking pool, once per save: its "sync_layout" message.
+    // Made on the blocking pool, once per save: its "sync_layout" message
+    // (made again with the effects, should that fail).
     using Render = std::function<std::shared_ptr<const std::string>(const LayoutCommit&)>;
     using AfterSave = std::function<boost::asio::awaitable<void>(
         App&, const LayoutCommit&, std::shared_ptr<const std::string> message, LayoutSaveEffects)>;
