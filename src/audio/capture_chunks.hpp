@@ -43,7 +43,9 @@ struct ChunkReceive {
 class ChunkReceiver {
 public:
     ChunkReceiver(ChunkReceiver&&) noexcept = default;
-    ChunkReceiver& operator=(ChunkReceiver&&) noexcept = default;
+    // Not assigned: a plain move would leave the receiver it replaced
+    // subscribed for good, each chunk kept unread for it.
+    ChunkReceiver& operator=(ChunkReceiver&&) = delete;
     ~ChunkReceiver();
 
     // The next chunk, the news of a loss (after which the oldest kept chunk

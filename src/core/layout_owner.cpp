@@ -74,7 +74,7 @@ LayoutSnapshot LayoutOwner::current(const ConfigDir& config_dir) {
     if (auto kept = settled_view(file, identity)) return kept;
     if (identity && !*identity) {
         LayoutSnapshot missing = snapshot_of(layout_from_text(std::nullopt));
-        keep(Kept{file, std::nullopt, {}, 0, missing}, generation);
+        keep(Kept{file, std::nullopt, nullptr, 0, missing}, generation);
         return missing;
     }
     return read_layout_file(file, generation);
@@ -94,9 +94,13 @@ LayoutSnapshot LayoutOwner::settled_view(const std::filesystem::path& file, cons
 
 LayoutSnapshot LayoutOwner::read_layout_file(const std::filesystem::path& file, std::uint64_t generation) {
     LayoutSnapshot kept_view;
+    std::shared_ptr<const std::string> kept_bytes;
     {
         std::lock_guard hold(kept_lock_);
-        if (kept_ && kept_->file == file && kept_->identity) kept_view = kept_->snapshot;
+        if (kept_ && kept_->file == file && kept_->identity) {
+            kept_view = kept_->snapshot;
+            kept_bytes = kept_->bytes;
+        }
     }
     std::int64_t seen_at = wall_clock_ns();
     ++file_reads_;
@@ -106,13 +110,13 @@ LayoutSnapshot LayoutOwner::read_layout_file(const std::filesystem::path& file, 
         if (is_missing_file(read.error())) return snapshot_of(layout_from_text(std::nullopt));
         return snapshot_of(std::unexpected(io_error_text(read.error())));
     }
-    bool same_bytes = false;
-    if (kept_view) {
-        std::lock_guard hold(kept_lock_);
-        same_bytes = kept_ && kept_->snapshot == kept_view && kept_->bytes == read->bytes;
-    }
+    // Compared outside the lock: a press looking at the kept view does not
+    // wait for the compare of a large file. A save kept since is not
+    // overwritten (the generation tells).
+    bool same_bytes = kept_bytes && *kept_bytes == read->bytes;
     LayoutSnapshot snapshot = same_bytes ? kept_view : snapshot_of_text(read->bytes);
-    keep(Kept{file, read->identity, std::move(read->bytes), seen_at, snapshot}, generation);
+    auto bytes = same_bytes ? std::move(kept_bytes) : std::make_shared<const std::string>(std::move(read->bytes));
+    keep(Kept{file, read->identity, std::move(bytes), seen_at, snapshot}, generation);
     return snapshot;
 }
 
@@ -124,7 +128,13 @@ std::uint64_t LayoutOwner::kept_generation() {
 void LayoutOwner::keep(std::optional<Kept> kept, std::uint64_t generation) {
     std::lock_guard hold(kept_lock_);
     if (generation != generation_) return;
-    kept_ = std::move(kept);
+    replace_kept_locked(kept);
+}
+
+void LayoutOwner::replace_kept_locked(std::optional<Kept>& kept) {
+    // The old view (perhaps a large document) is let go by the caller's
+    // `kept`, once the lock is, not here under it.
+    std::swap(kept_, kept);
     ++generation_;
 }
 
@@ -154,21 +164,25 @@ std::vector<LayoutOwner::Saved> LayoutOwner::save_in_order(const ConfigDir& conf
     std::vector<Saved> results;
     results.reserve(saves.size());
     LayoutSnapshot now;
-    std::optional<std::size_t> last;  // the last save that changed the layout
+    std::optional<std::size_t> first;  // the first save that changed the layout
+    std::optional<std::size_t> last;   // and the last
     for (Save& save : saves) {
         // The file as it is is needed only by a change.
         if (save.change && !now) now = current(config_dir);
         results.push_back(save.change ? changed_layout(*now, save.change) : received_layout(std::move(save.received)));
         if (results.back() && *results.back()) {
             last = results.size() - 1;
+            if (!first) first = last;
             now = (*results.back())->snapshot;
         }
     }
     if (!last) return results;
     if (planned) planned(results);
     if (auto error = write_locked(config_dir, **results[*last])) {
-        for (Saved& result : results) {
-            if (result && *result) result = std::unexpected(*error);
+        // A save after the first change that found nothing to change found
+        // it on a layout that is not written: it fails too. A refusal stands.
+        for (std::size_t i = *first; i < results.size(); ++i) {
+            if (results[i]) results[i] = std::unexpected(*error);
         }
     }
     return results;
@@ -178,7 +192,7 @@ std::optional<std::string> LayoutOwner::write_locked(const ConfigDir& config_dir
     auto dir = resolve_config_dir(config_dir);
     if (!dir) return dir.error();
     if (auto error = create_config_dir(*dir)) return error;
-    std::string text = layout_file_text(commit.written());
+    auto text = std::make_shared<const std::string>(layout_file_text(commit.written()));
     std::filesystem::path file = *dir / kLayoutFileName;
     ++file_writes_;
     // Kept as soon as the rename has put it in place, so that a reader
@@ -190,12 +204,13 @@ std::optional<std::string> LayoutOwner::write_locked(const ConfigDir& config_dir
         std::int64_t seen_at = wall_clock_ns();
         auto identity = file_identity(file);
         std::optional<Kept> kept;
-        if (identity && *identity) kept = Kept{file, *identity, text, seen_at, commit.snapshot};
+        if (identity && *identity) {
+            kept = Kept{file, *identity, text, seen_at, commit.snapshot};
+        }
         std::lock_guard keeping(kept_lock_);
-        kept_ = std::move(kept);
-        ++generation_;
+        replace_kept_locked(kept);
     };
-    return write_staged(*dir / kLayoutStagingFileName, file, text, kLayoutWriteTexts, committed);
+    return write_staged(*dir / kLayoutStagingFileName, file, *text, kLayoutWriteTexts, committed);
 }
 
 std::optional<std::string> LayoutOwner::export_layout_to_path(const std::filesystem::path& target,

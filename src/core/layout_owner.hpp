@@ -115,7 +115,9 @@ public:
     // The saves in their order, each on the layout the one before left, made
     // durable by one write of what the last of them leaves: each save gets
     // what it would have got alone, except that a failed write fails every
-    // save that changed the layout (and the file keeps what it held).
+    // save that changed the layout, and every save after the first of them
+    // that found nothing to change (the file keeps what it held; refusals
+    // keep their own errors).
     // `planned` is given the results as they stand before the write (work
     // on them may go on meanwhile).
     using Planned = std::function<void(const std::vector<Saved>&)>;
@@ -137,7 +139,8 @@ private:
     struct Kept {
         std::filesystem::path file;
         std::optional<FileIdentity> identity;  // nullopt: there was no file
-        std::string bytes;
+        // Shared, so that a reader compares them without holding the lock.
+        std::shared_ptr<const std::string> bytes;
         std::int64_t seen_at_ns = 0;  // the wall clock just before the identity was taken
         LayoutSnapshot snapshot;
 
@@ -152,6 +155,8 @@ private:
     LayoutSnapshot read_layout_file(const std::filesystem::path& file, std::uint64_t generation);
     std::uint64_t kept_generation();
     void keep(std::optional<Kept> kept, std::uint64_t generation);
+    // Replaces the kept view; what it held goes after the lock is let go.
+    void replace_kept_locked(std::optional<Kept>& kept);
     std::optional<std::string> write_locked(const ConfigDir& config_dir, const LayoutCommit& commit);
 
     // Held by a change from its read to its durable write.

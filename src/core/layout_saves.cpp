@@ -116,18 +116,29 @@ void LayoutSaves::write_batch(App& app, Batch& batch) {
     for (std::size_t i = 0; i < batch.size(); ++i) {
         Waiting& waiting = *batch[i];
         waiting.result = std::move(results[i]);
-        if (messages[i].valid()) {
-            auto message = messages[i].get();
-            if (waiting.result && *waiting.result) waiting.message = std::move(message);
-        }
+        if (messages[i].valid()) waiting.message = made_message(messages[i], waiting.result);
     }
+}
+
+// A message whose making failed is made again by the effects: the write
+// stands, and neither this save nor the others of its batch fail for it.
+std::shared_ptr<const std::string> LayoutSaves::made_message(std::future<std::shared_ptr<const std::string>>& made,
+                                                             const Saved& result) {
+    try {
+        auto message = made.get();
+        if (result && *result) return message;
+    } catch (...) {
+    }
+    return nullptr;
 }
 
 asio::awaitable<void> LayoutSaves::run_effects(App& app, Waiting& waiting) {
     if (!waiting.result || !*waiting.result) co_return;
     const LayoutCommit& commit = **waiting.result;
     if (waiting.announce) waiting.announce(commit);
-    if (after_save_) co_await after_save_(app, commit, waiting.message, waiting.effects);
+    if (!after_save_) co_return;
+    if (!waiting.message && render_) waiting.message = render_(commit);
+    co_await after_save_(app, commit, waiting.message, waiting.effects);
 }
 
 asio::awaitable<LayoutSaves::Saved> LayoutSaves::update(App& app, LayoutOwner::Change change,

@@ -14,6 +14,7 @@
 #include <exception>
 #include <expected>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,7 +42,8 @@ struct LayoutSaveEffects {
 class LayoutSaves {
 public:
     using Saved = LayoutOwner::Saved;
-    // Made on the blocking pool, once per save: its "sync_layout" message.
+    // Made on the blocking pool, once per save: its "sync_layout" message
+    // (made again with the effects, should that fail).
     using Render = std::function<std::shared_ptr<const std::string>(const LayoutCommit&)>;
     using AfterSave = std::function<boost::asio::awaitable<void>(
         App&, const LayoutCommit&, std::shared_ptr<const std::string> message, LayoutSaveEffects)>;
@@ -76,6 +78,8 @@ private:
     std::optional<Batch> next_batch();
     static LayoutOwner::Save kept_apart(Waiting& waiting);
     void write_batch(App& app, Batch& batch);
+    static std::shared_ptr<const std::string> made_message(std::future<std::shared_ptr<const std::string>>& made,
+                                                           const Saved& result);
     boost::asio::awaitable<void> run_effects(App& app, Waiting& waiting);
 
     boost::asio::any_io_executor executor_;

@@ -32,7 +32,9 @@ struct BroadcastReceive {
 class BroadcastReceiver {
 public:
     BroadcastReceiver(BroadcastReceiver&&) noexcept = default;
-    BroadcastReceiver& operator=(BroadcastReceiver&&) noexcept = default;
+    // Not assigned: a plain move would leave the receiver it replaced
+    // subscribed for good, each broadcast kept unread for it.
+    BroadcastReceiver& operator=(BroadcastReceiver&&) = delete;
     ~BroadcastReceiver();
 
     // The next text, the news of a loss (after which the oldest kept text

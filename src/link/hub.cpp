@@ -40,8 +40,4 @@ asio::awaitable<void> WsHub::broadcast_toast(Json payload) {
     co_await broadcast_message("toast", std::move(payload));
 }
 
-asio::awaitable<void> WsHub::broadcast_sync_layout(Json layout) {
-    co_await broadcast_message("sync_layout", std::move(layout));
-}
-
 }  // namespace vl

@@ -39,8 +39,6 @@ public:
     boost::asio::awaitable<void> broadcast_message(std::string type, Json payload);
     // "toast" with {"error", "kind"} (some senders add "buttonId").
     boost::asio::awaitable<void> broadcast_toast(Json payload);
-    // "sync_layout" with the whole layout document.
-    boost::asio::awaitable<void> broadcast_sync_layout(Json layout);
     // A message encoded already (encode_ws_message): the same bytes for every pad.
     boost::asio::awaitable<void> broadcast_encoded(SharedText text);
 

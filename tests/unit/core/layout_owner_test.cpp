@@ -1,14 +1,17 @@
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <future>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/layout_effects.hpp"
 #include "core/layout_document.hpp"
 #include "core/layout_file.hpp"
 #include "core/layout_owner.hpp"
@@ -223,17 +226,24 @@ TEST_F(LayoutOwnerTest, SavesWrittenTogetherEachGetTheirOwnResultAndOneWrite) {
     EXPECT_EQ(now(), (*results[4])->snapshot);
     EXPECT_EQ(*now()->loaded, load_layout(ConfigDir(dir)).value());
 
-    // A write that fails fails every save that changed the layout; the file and the view stay.
+    // A write that fails fails every save that changed the layout, and one after them that found
+    // nothing to change on the unwritten layout; one before them stands. The file and the view stay.
     auto before = now();
     fs::create_directories(dir / "layout.json.tmp");
     saves.clear();
+    saves.push_back({nothing, {}});
     saves.push_back({accent("#333333"), {}});
     saves.push_back({refuse, {}});
     saves.push_back({{}, received});
+    saves.push_back({nothing, {}});
     results = owner.save_in_order(ConfigDir(dir), std::move(saves));
-    EXPECT_TRUE(results[0].error().starts_with("Failed staging layout file: ")) << results[0].error();
-    EXPECT_EQ(results[1].error(), "no");
-    EXPECT_EQ(results[2].error(), results[0].error());
+    ASSERT_EQ(results.size(), 5u);
+    EXPECT_EQ(results[0], std::nullopt);
+    EXPECT_TRUE(results[1].error().starts_with("Failed staging layout file: ")) << results[1].error();
+    EXPECT_EQ(results[2].error(), "no");
+    EXPECT_EQ(results[3].error(), results[1].error());
+    ASSERT_FALSE(results[4]) << "a save judged on an unwritten layout stood";
+    EXPECT_EQ(results[4].error(), results[1].error());
     EXPECT_EQ(now(), before);
     EXPECT_EQ(*now()->loaded, load_layout(ConfigDir(dir)).value());
 }
@@ -304,6 +314,27 @@ TEST(LayoutSavesTest, SavesThatComeDuringAWriteAreWrittenTogetherAndFollowedInOr
     EXPECT_NE(sent[0].find("#000001"), std::string::npos);
     EXPECT_NE(sent[1].find("#000002"), std::string::npos);
     EXPECT_EQ(sent[2], encode_ws_message("sync_layout", file));
+}
+
+TEST(LayoutSavesTest, AMessageThatCannotBeMadeBesideTheWriteIsMadeAfterItAndTheSaveStands) {
+    TestApp t;
+    App& app = t.app;
+    std::atomic<int> renders{0};
+    app.core.layout_saves.set_after_save(
+        [&app, &renders](const LayoutCommit& commit) {
+            if (renders++ == 0) throw std::bad_alloc();
+            return sync_layout_of_save(app, commit);
+        },
+        after_layout_save);
+    auto saved = asio::co_spawn(t.runtime.executor(),
+                                app.core.layout_saves.update(app, accent("#000003"), {}), asio::use_future)
+                     .get();
+    ASSERT_TRUE(saved && *saved);
+    Json file = load_layout(app.config_dir()).value();
+    EXPECT_EQ((*saved)->written(), file);
+    auto sent = t.pad_messages();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], encode_ws_message("sync_layout", file));
 }
 
 }  // namespace

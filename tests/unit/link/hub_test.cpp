@@ -48,7 +48,10 @@ TEST_F(HubTest, BroadcastsReachSubscribersInCallOrder) {
     auto receiver = sender.subscribe({});
     run([&] { return hub.install_sender(sender); });
     run([&] { return hub.broadcast_toast(Json{{"kind", "error"}, {"error", "x"}}); });
-    run([&] { return hub.broadcast_sync_layout(Json{{"boards", Json::array()}}); });
+    run([&] {
+        return hub.broadcast_encoded(
+            std::make_shared<const std::string>(encode_ws_message("sync_layout", Json{{"boards", Json::array()}})));
+    });
     run([&] { return hub.broadcast_message("pc_volume", nullptr); });
     EXPECT_EQ(received(receiver), (std::vector<std::string>{
                                       R"({"type":"toast","payload":{"error":"x","kind":"error"}})",
