@@ -140,11 +140,18 @@ private:
         watching_ = false;
     }
 
-    // The layout as stored now; a failed write shows on the next one.
+    // The layout as stored now; a failed write shows on the next one. The
+    // text of an unchanged file is had here (one stat); only a file to read
+    // again goes to the blocking pool, so a burst of pads does not start a
+    // pool thread each.
     asio::awaitable<void> send_sync_layout() {
-        auto text = co_await run_blocking(app_.runtime.blocking_pool(), [&app = app_] {
-            return app.link->sync_layout_message.rendered(app.core.layout, app.config_dir());
-        });
+        LayoutMemo& memo = link_.sync_layout_message;
+        auto text = memo.rendered_if_kept(app_.core.layout, app_.config_dir());
+        if (!text) {
+            text = co_await run_blocking(app_.runtime.blocking_pool(), [&app = app_, &memo] {
+                return memo.rendered(app.core.layout, app.config_dir());
+            });
+        }
         co_await write_text(*text);
     }
 
