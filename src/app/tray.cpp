@@ -72,7 +72,7 @@ std::optional<std::string> make_main_tray(App& app) {
 
 TrayMenuFacts gather_tray_menu_facts(App& app, const LayoutSnapshot& layout) {
     TrayMenuFacts facts;
-    if (app.link) facts.clients = app.link->clients.clients_snapshot();
+    if (app.link) facts.clients = app.link->clients.client_list();
     facts.lan_address = app.core.last_lan_ip.get();
     if (app.link) facts.running_port = app.link->ws_server_status().runningPort;
     facts.layout = (layout ? layout : app.core.layout.current(app.config_dir()))->usable();

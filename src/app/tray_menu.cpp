@@ -25,14 +25,12 @@ TrayMenuItem submenu(std::string id, std::string text, TrayMenu children, bool e
 
 TrayMenu device_items(const TrayMenuFacts& facts) {
     TrayMenu items;
-    if (facts.clients.is_array()) {
-        for (const Json& client : facts.clients) {
-            bool standby = client.is_object() && client.value("standby", false);
-            std::string label = tray_client_label(client);
-            std::string text = facts.english ? "Disconnect " + label + (standby ? " (standby)" : "")
-                                             : "Ngắt " + label + (standby ? " (chờ)" : "");
-            items.push_back(item("dev:" + std::string(text_member(client, "conn").value_or("")), std::move(text)));
-        }
+    items.reserve(facts.clients.size());
+    for (const ClientListing& client : facts.clients) {
+        std::string label = tray_client_label(client);
+        std::string text = facts.english ? "Disconnect " + label + (client.standby ? " (standby)" : "")
+                                         : "Ngắt " + label + (client.standby ? " (chờ)" : "");
+        items.push_back(item("dev:" + client.conn, std::move(text)));
     }
     if (items.empty())
         items.push_back(item("dev-none", pick(facts.english, "No devices connected", "Chưa có thiết bị nào"), false));
@@ -71,32 +69,30 @@ std::string tray_address_text(bool english, const std::optional<Ipv4Address>& ad
     return pick(english, "No network address", "Chưa có địa chỉ mạng");
 }
 
-std::string tray_client_label(const Json& client) {
-    for (std::string_view key : {"name", "ip", "conn"})
-        if (auto text = text_member(client, key)) return std::string(*text);
-    return std::string();
+std::string tray_client_label(const ClientListing& client) {
+    return client.name ? *client.name : std::string(conn_ip(client.conn));
 }
 
 TrayMenu build_tray_items(const TrayMenuFacts& facts) {
     bool en = facts.english;
-    std::size_t count = facts.clients.is_array() ? facts.clients.size() : 0;
     TrayMenu boards = board_items(facts.layout);
     bool has_boards = !boards.empty();
-    return {
-        item("status", tray_status_text(en, count), false),
-        item("address", tray_address_text(en, facts.lan_address, facts.running_port), false),
-        separator(),
-        submenu("devices", pick(en, "Devices", "Thiết bị"), device_items(facts), true),
-        submenu("boards", "Board", std::move(boards), has_boards),
-        separator(),
-        item("show", pick(en, "Open Dashboard", "Mở Dashboard")),
-        item("qr", pick(en, "Show connection QR code", "Hiện mã QR kết nối")),
-        item("settings", pick(en, "Settings…", "Cài đặt…")),
-        separator(),
-        check("autostart", pick(en, "Launch at startup", "Khởi động cùng hệ thống"), facts.autostart_enabled),
-        separator(),
-        item("quit", pick(en, "Quit", "Thoát")),
-    };
+    // Moved in one by one: a braced list would copy every device item.
+    TrayMenu menu;
+    menu.push_back(item("status", tray_status_text(en, facts.clients.size()), false));
+    menu.push_back(item("address", tray_address_text(en, facts.lan_address, facts.running_port), false));
+    menu.push_back(separator());
+    menu.push_back(submenu("devices", pick(en, "Devices", "Thiết bị"), device_items(facts), true));
+    menu.push_back(submenu("boards", "Board", std::move(boards), has_boards));
+    menu.push_back(separator());
+    menu.push_back(item("show", pick(en, "Open Dashboard", "Mở Dashboard")));
+    menu.push_back(item("qr", pick(en, "Show connection QR code", "Hiện mã QR kết nối")));
+    menu.push_back(item("settings", pick(en, "Settings…", "Cài đặt…")));
+    menu.push_back(separator());
+    menu.push_back(check("autostart", pick(en, "Launch at startup", "Khởi động cùng hệ thống"), facts.autostart_enabled));
+    menu.push_back(separator());
+    menu.push_back(item("quit", pick(en, "Quit", "Thoát")));
+    return menu;
 }
 
 }  // namespace vl

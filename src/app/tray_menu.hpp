@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "link/client_listing.hpp"
 #include "platform/network.hpp"
 #include "platform/tray.hpp"
 #include "util/json.hpp"
@@ -15,7 +17,7 @@ namespace vl {
 
 struct TrayMenuFacts {
     bool english = false;
-    Json clients = Json::array();  // client views, oldest connection first
+    std::vector<ClientListing> clients;  // oldest connection first
     std::optional<Ipv4Address> lan_address;
     std::optional<std::uint16_t> running_port;
     Json layout = Json::object();
@@ -25,8 +27,8 @@ struct TrayMenuFacts {
 std::string tray_status_text(bool english, std::size_t client_count);
 std::string tray_address_text(bool english, const std::optional<Ipv4Address>& address,
                               const std::optional<std::uint16_t>& port);
-// The name a pad is listed by: its name, else its ip, else its conn.
-std::string tray_client_label(const Json& client);
+// The name a pad is listed by: its name, else its ip.
+std::string tray_client_label(const ClientListing& client);
 
 // The thirteen entries, in menu order.
 TrayMenu build_tray_items(const TrayMenuFacts& facts);

@@ -29,12 +29,18 @@ public:
 
     // render(the layout as the owner has it now). Blocking, as the owner may read the file.
     std::shared_ptr<const std::string> rendered(LayoutOwner& owner, const ConfigDir& config_dir);
+    // The same when the owner hands out its kept view without reading (one
+    // stat; the text is made here if it is not yet: no I/O); null when the
+    // file must be read again: then ask rendered() from a thread that may block.
+    std::shared_ptr<const std::string> rendered_if_kept(LayoutOwner& owner, const ConfigDir& config_dir);
 
     std::string render(const Json& layout) const { return render_(layout); }
     // Takes `text` as what render(view's layout) gives.
     void keep(LayoutSnapshot view, std::shared_ptr<const std::string> text);
 
 private:
+    std::shared_ptr<const std::string> text_of(const LayoutSnapshot& view);
+
     struct Entry {
         LayoutSnapshot view;
         std::shared_ptr<const std::string> rendered;

@@ -17,10 +17,10 @@ constexpr std::string_view kClientsChanged = "clients-changed";
 
 Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
-Json client_view(const std::string& conn, const ConnectedClient& client) {
-    return Json{{"conn", conn},
+Json client_view(const ClientListing& client) {
+    return Json{{"conn", client.conn},
                 {"connectedAt", client.connectedAt},
-                {"ip", std::string(conn_ip(conn))},
+                {"ip", std::string(conn_ip(client.conn))},
                 {"name", optional_text(client.name)},
                 {"platform", optional_text(client.platform)},
                 {"standby", client.standby}};
@@ -52,8 +52,6 @@ std::optional<std::string> clean_client_text(std::optional<std::string_view> tex
     if (trimmed.empty()) return std::nullopt;
     return std::string(take_code_points(trimmed, kClientTextMaxCodePoints));
 }
-
-std::string_view conn_ip(std::string_view conn) { return conn.substr(0, conn.find(':')); }
 
 ClientGuard::ClientGuard(ClientRegistry& registry, std::string conn, std::uint64_t registration,
                          std::shared_ptr<KickSignal> kick)
@@ -131,15 +129,22 @@ void ClientRegistry::announce_all() {
     announce_count(count);
 }
 
+std::vector<ClientListing> ClientRegistry::client_list() {
+    std::vector<ClientListing> listed;
+    {
+        std::lock_guard guard(clients_lock_);
+        listed.reserve(CLIENTS.size());
+        for (const auto& [conn, client] : CLIENTS)
+            listed.push_back({conn, client.name, client.platform, client.connectedAt, client.standby});
+    }
+    // The map is in conn order already, so a stable sort leaves ties in it.
+    std::ranges::stable_sort(listed, {}, &ClientListing::connectedAt);
+    return listed;
+}
+
 Json ClientRegistry::clients_snapshot() {
     Json views = Json::array();
-    std::lock_guard guard(clients_lock_);
-    std::vector<const std::pair<const std::string, ConnectedClient>*> entries;
-    entries.reserve(CLIENTS.size());
-    for (const auto& entry : CLIENTS) entries.push_back(&entry);
-    // The map is in conn order already, so a stable sort leaves ties in it.
-    std::ranges::stable_sort(entries, {}, [](const auto* entry) { return entry->second.connectedAt; });
-    for (const auto* entry : entries) views.push_back(client_view(entry->first, entry->second));
+    for (const ClientListing& client : client_list()) views.push_back(client_view(client));
     return views;
 }
 

@@ -17,6 +17,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include "link/client_listing.hpp"
 #include "link/coalesced_notice.hpp"
 #include "link/connection_sources.hpp"
 #include "link/link_events.hpp"
@@ -38,9 +39,6 @@ struct ConnectedClient {
 // None for an absent text or one that is empty once Unicode white space is
 // trimmed from both ends; otherwise the trimmed text cut to 64 code points.
 std::optional<std::string> clean_client_text(std::optional<std::string_view> text);
-
-// The part of "ip:port" before its first colon (the whole text without one).
-std::string_view conn_ip(std::string_view conn);
 
 class ClientRegistry;
 
@@ -81,7 +79,9 @@ public:
     // list, raises the count and emits it.
     ClientGuard register_client(std::string conn, std::uint64_t connected_at_ms);
 
-    // Client views, oldest registration first (ties by conn in byte order):
+    // The pads, oldest registration first (ties by conn in byte order).
+    std::vector<ClientListing> client_list();
+    // The same as client views:
     // {"conn", "connectedAt", "ip", "name", "platform", "standby"}.
     Json clients_snapshot();
 

@@ -109,25 +109,29 @@ private:
     void watch_while_writing() {
         if (watching_ || finished_) return;
         watching_ = true;
-        asio::co_spawn(ws_.get_executor(), [self = shared_from_this()] { return self->watch_writes(); },
-                       asio::detached);
+        look_again_later();
+    }
+
+    // A timer with a plain handler rather than a task: a pad holds no
+    // coroutine frames for its watch.
+    void look_again_later() {
+        watch_timer_.expires_after(kWriteWatchPeriod);
+        watch_timer_.async_wait([self = shared_from_this()](const boost::system::error_code&) { self->look_at_write(); });
     }
 
     // Closes a pad whose socket has taken no byte for the stall limit while
     // a write waits on it: a pad that reads nothing holds no memory for long.
     // The watch ends at the first look that finds no write under way, so an
     // idle pad holds no timer; the next write starts it again.
-    asio::awaitable<void> watch_writes() {
-        while (!finished_) {
-            watch_timer_.expires_after(kWriteWatchPeriod);
-            co_await watch_timer_.async_wait(use_tuple);
-            if (finished_ || !writing_) break;
-            auto taken = bytes_taken_by_peer(descriptor());
-            if (!taken || taken != taken_by_peer_) {
-                note_write_progress(taken);
-                continue;
-            }
-            if (std::chrono::steady_clock::now() - write_progress_ < kWriteStallLimit) continue;
+    void look_at_write() {
+        if (finished_ || !writing_) {
+            watching_ = false;
+            return;
+        }
+        auto taken = bytes_taken_by_peer(descriptor());
+        if (!taken || taken != taken_by_peer_) {
+            note_write_progress(taken);
+        } else if (std::chrono::steady_clock::now() - write_progress_ >= kWriteStallLimit) {
             if (!stopping_) {
                 stopping_ = true;
                 log_line("warn", "ws",
@@ -135,16 +139,24 @@ private:
                              " s, closing");
             }
             close_socket();
-            break;
+            watching_ = false;
+            return;
         }
-        watching_ = false;
+        look_again_later();
     }
 
-    // The layout as stored now; a failed write shows on the next one.
+    // The layout as stored now; a failed write shows on the next one. The
+    // text of an unchanged file is had here (one stat); only a file to read
+    // again goes to the blocking pool, so a burst of pads does not start a
+    // pool thread each.
     asio::awaitable<void> send_sync_layout() {
-        auto text = co_await run_blocking(app_.runtime.blocking_pool(), [&app = app_] {
-            return app.link->sync_layout_message.rendered(app.core.layout, app.config_dir());
-        });
+        LayoutMemo& memo = link_.sync_layout_message;
+        auto text = memo.rendered_if_kept(app_.core.layout, app_.config_dir());
+        if (!text) {
+            text = co_await run_blocking(app_.runtime.blocking_pool(), [&app = app_, &memo] {
+                return memo.rendered(app.core.layout, app.config_dir());
+            });
+        }
         co_await write_text(*text);
     }
 

@@ -5,9 +5,8 @@
 namespace vl {
 namespace {
 
-Json client(std::string conn, Json name, bool standby = false) {
-    return {{"conn", conn}, {"connectedAt", 1}, {"ip", conn.substr(0, conn.find(':'))},
-            {"name", name},  {"platform", nullptr}, {"standby", standby}};
+ClientListing client(std::string conn, std::optional<std::string> name, bool standby = false) {
+    return {std::move(conn), std::move(name), std::nullopt, 1, standby};
 }
 
 Json two_boards() {
@@ -30,7 +29,7 @@ const TrayMenuItem& entry(const TrayMenu& menu, std::string_view id) {
 struct MenuCase {
     const char* label;
     bool english;
-    Json clients;
+    std::vector<ClientListing> clients;
     Json layout;
     std::string status;
     std::vector<std::string> devices;
@@ -56,11 +55,11 @@ TEST_P(TrayMenuTable, StatusDevicesAndBoards) {
     EXPECT_EQ(entry(menu, "boards").enabled, !c.boards.empty());
 }
 
-const Json kNoClients = Json::array();
-const Json kOne = Json::array({client("10.0.0.5:4000", "Pixel")});
-const Json kOneStandby = Json::array({client("10.0.0.5:4000", "Pixel", true)});
-const Json kSeveral = Json::array({client("10.0.0.5:4000", "Pixel"), client("10.0.0.6:4001", nullptr, true),
-                                   client("10.0.0.7:4002", "Tab")});
+const std::vector<ClientListing> kNoClients;
+const std::vector<ClientListing> kOne{client("10.0.0.5:4000", "Pixel")};
+const std::vector<ClientListing> kOneStandby{client("10.0.0.5:4000", "Pixel", true)};
+const std::vector<ClientListing> kSeveral{client("10.0.0.5:4000", "Pixel"), client("10.0.0.6:4001", std::nullopt, true),
+                                          client("10.0.0.7:4002", "Tab")};
 const Json kNoLayout = Json::object();
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,15 +112,16 @@ TEST(TrayMenu, AddressNeedsBothTheLanAddressAndTheRunningPort) {
     EXPECT_EQ(tray_address_text(false, std::nullopt, 8089), "Chưa có địa chỉ mạng");
 }
 
-TEST(TrayMenu, DeviceItemsCarryTheConnAndFallBackToIpThenConn) {
+TEST(TrayMenu, DeviceItemsCarryTheConnAndFallBackToTheIp) {
     TrayMenuFacts facts;
     facts.english = true;
-    facts.clients = Json::array({client("10.0.0.6:4001", nullptr), Json{{"conn", "x:1"}, {"ip", 7}}});
+    facts.clients = {client("10.0.0.6:4001", std::nullopt), client("10.0.0.7:4002", "Tab")};
     TrayMenu devices = entry(build_tray_items(facts), "devices").children;
     ASSERT_EQ(devices.size(), 2u);
     EXPECT_EQ(devices[0].id, "dev:10.0.0.6:4001");
     EXPECT_EQ(devices[0].text, "Disconnect 10.0.0.6");
-    EXPECT_EQ(devices[1].text, "Disconnect x:1");
+    EXPECT_EQ(devices[1].id, "dev:10.0.0.7:4002");
+    EXPECT_EQ(devices[1].text, "Disconnect Tab");
 }
 
 TEST(TrayMenu, BoardsListedByNameOrIdWithTheActiveOneChecked) {

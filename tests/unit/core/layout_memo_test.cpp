@@ -70,6 +70,20 @@ TEST_F(LayoutMemoTest, AnEditOfTheSameSizeAndTimeStillShows) {
     EXPECT_EQ(rendered(), loaded_now());
 }
 
+// Without a read only the text of what the owner last saw is handed out: a
+// file that appeared, or changed, waits for a read on a thread that may block.
+TEST_F(LayoutMemoTest, WithoutAReadOnlyTheTextOfTheFileAsLastSeenIsHadAtHand) {
+    fs::create_directories(dir);
+    EXPECT_EQ(memo.rendered_if_kept(owner, ConfigDir(dir)), nullptr);  // never read
+    auto missing = memo.rendered(owner, ConfigDir(dir));
+    EXPECT_EQ(memo.rendered_if_kept(owner, ConfigDir(dir)), missing);
+    put(layout_with_board("new"));
+    EXPECT_EQ(memo.rendered_if_kept(owner, ConfigDir(dir)), nullptr);
+    EXPECT_EQ(rendered(), loaded_now());
+    EXPECT_EQ(memo.rendered_if_kept(owner, ConfigDir(std::unexpected(std::string("no config folder")))), nullptr);
+    EXPECT_EQ(renders, 2);
+}
+
 TEST_F(LayoutMemoTest, EveryStateOfTheFileRendersAsAFreshLoadWould) {
     struct Case {
         const char* what;
