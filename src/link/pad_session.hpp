@@ -19,8 +19,8 @@ struct App;
 
 // Starts serving the pad on the stream's strand and returns at once: the task
 // that accepted the connection ends here, so an idle pad holds no frame of
-// it. The session holds `share` until after its socket has closed, and
-// releases the guard last.
+// it. The session releases the guard when it ends, and holds `share` until
+// after its socket has closed (the share goes back last).
 void serve_pad(App& app, WsStream ws, ClientGuard guard, tcp::endpoint peer, const BroadcastSender& hub,
                DescriptorShare share);
 
